@@ -1,0 +1,23 @@
+// One message is one line: compact JSON with keys in declaration order, then "\n".
+// The readers take one already-trimmed line and accept or reject it whole.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "ipc/messages.hpp"
+#include "ipc/result.hpp"
+
+namespace quavermix::ipc {
+
+std::string encode_line(const ServerMsg& msg);
+std::string encode_line(const Command& cmd);
+
+// Daemon side.
+Result<Command> read_command(std::string_view line);
+// UI side.
+Result<ServerMsg> read_server_msg(std::string_view line);
+// A BrowseResult on its own (the "result" object of a browse reply).
+Result<BrowseResult> read_browse_result(std::string_view text);
+
+}  // namespace quavermix::ipc

@@ -1,0 +1,24 @@
+// UTF-8 helpers: validation, lossy repair (U+FFFD), cutting on a character boundary, and the
+// trailing Unicode white-space trim of the line reader.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quavermix::ipc {
+
+bool is_valid_utf8(std::string_view s);
+
+// `s` with every invalid sequence replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view s);
+
+// Length of the longest prefix of valid UTF-8 `s` of at most `max_bytes` that ends on a
+// character boundary.
+std::size_t utf8_prefix_len(std::string_view s, std::size_t max_bytes);
+
+// `s` without the Unicode white space at its end (U+0009-U+000D, U+0020, U+0085, U+00A0,
+// U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). `s` must be valid UTF-8.
+std::string_view trim_end_unicode_space(std::string_view s);
+
+}  // namespace quavermix::ipc
