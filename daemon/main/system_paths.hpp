@@ -1,0 +1,22 @@
+// The fixed places of the console the daemon works with. main fills them with the real paths;
+// tests point them into temporary folders.
+#pragma once
+
+#include <filesystem>
+
+namespace quavermix::daemon {
+
+struct SystemPaths {
+  std::filesystem::path socket = "/tmp/quavermix.sock";
+  std::filesystem::path dev_input = "/dev/input";
+  std::filesystem::path dev_snd = "/dev/snd";
+  std::filesystem::path asound_cards = "/proc/asound/cards";
+  std::filesystem::path proc = "/proc";
+  std::filesystem::path osd_widgets = "/usr/trimui/osd/widgets";
+  std::filesystem::path osd_layout = "/usr/trimui/osd/osdlayout.json";
+  std::filesystem::path system_json = "/mnt/UDISK/system.json";
+  std::filesystem::path motor_level = "/sys/class/motor/level";
+  std::filesystem::path pulse_socket = "/tmp/quavermix-pulse.sock";
+};
+
+}  // namespace quavermix::daemon
