@@ -30,6 +30,17 @@ const std::string kFullItem =
     R"("playback":{"duration_ms":4294967297},)"
     R"("visual_identity":{"cover":[{"size":"small","url":"S"},{"size":"large","url":"L"}]}}})";
 
+ipc::Track track(std::string uri, std::string title, std::string artists = "", std::string album = "",
+                 std::uint32_t duration = 0) {
+  ipc::Track t;
+  t.uri = std::move(uri);
+  t.title = std::move(title);
+  t.artists = std::move(artists);
+  t.album = std::move(album);
+  t.duration_ms = duration;
+  return t;
+}
+
 State base() {
   State s;
   s.device_name = "Console";
@@ -94,7 +105,7 @@ TEST(EngineEvents, LoginAndPhase) {
          s.phase = Phase::Ready;
          s.message.reset();
          s.playing = true;
-         s.track = ipc::Track{.uri = "spotify:track:9", .title = "T"};
+         s.track = track("spotify:track:9", "T");
        },
        true, 2},
       {"track_changed with an item while logged out", R"({"type":"track_changed","item":)" + item("u", "T") + "}",
@@ -102,7 +113,7 @@ TEST(EngineEvents, LoginAndPhase) {
        [](State& s) {
          s.phase = Phase::Ready;
          s.message.reset();
-         s.track = ipc::Track{.uri = "u", .title = "T"};
+         s.track = track("u", "T");
        },
        true, 2},
       {"a null item never fixes the login", R"({"type":"playback_state","item":null})", false, {}, false, 1},
@@ -183,10 +194,9 @@ TEST(EngineEvents, QueueErrorsAndOddInput) {
 }
 
 TEST(EngineEvents, ItemsBecomeTracks) {
-  auto track = parse_engine_track(boost::json::parse(kFullItem));
-  ASSERT_TRUE(track);
-  EXPECT_EQ(*track, (ipc::Track{.uri = "spotify:track:1", .title = "Song", .artists = "A, B", .album = "Album",
-                                .duration_ms = 1}));
+  auto full = parse_engine_track(boost::json::parse(kFullItem));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(*full, track("spotify:track:1", "Song", "A, B", "Album", 1));
 
   auto episode = parse_engine_track(boost::json::parse(
       R"({"uri":"spotify:episode:1","entity_type":"episode","decorations":{"identity":{"name":"Ep"},)"
@@ -238,7 +248,8 @@ TEST(EngineEvents, NewTrackAsksForItsCover) {
 
 TEST(EngineEvents, SameTrackAgainKeepsCoverAndMessage) {
   State start = base();
-  start.track = ipc::Track{.uri = "spotify:track:1", .title = "Old", .cover_path = "/covers/1.jpg"};
+  start.track = track("spotify:track:1", "Old");
+  start.track->cover_path = "/covers/1.jpg";
   Outcome got = apply(start, true, R"({"type":"track_changed","item":)" + kFullItem + "}");
   ASSERT_TRUE(got.state.track);
   EXPECT_EQ(got.state.track->title, "Song");

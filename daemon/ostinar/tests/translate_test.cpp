@@ -34,7 +34,9 @@ std::string uri_frame(const std::string& name, const std::string& uri) {
 
 ipc::State paused_with_track(std::uint32_t position, std::uint32_t duration) {
   ipc::State s;
-  s.track = ipc::Track{.uri = "spotify:track:a", .duration_ms = duration};
+  s.track = ipc::Track{};
+  s.track->uri = "spotify:track:a";
+  s.track->duration_ms = duration;
   s.position_ms = position;
   s.position_stamp_ms = ipc::now_ms();
   return s;
