@@ -39,10 +39,10 @@ class EngineLinkSystem : public ::testing::Test {
   void SetUp() override {
     if (!testing::in_sandbox()) GTEST_SKIP() << "needs testing/sandbox";
     engine_.emplace(FakeEngine::Options{});
-    daemon_ = std::make_unique<Process>(
-        std::vector<std::string>{(testing::build_dir() / "daemon" / "quavermixd").string(), "--no-spawn",
-                                 "--ws-port", std::to_string(engine_->port())},
-        dir_.path(), std::vector<std::string>{"QUAVERMIX_LOG_STYLE=never"});
+    daemon_ =
+        std::make_unique<Process>(std::vector<std::string>{(testing::build_dir() / "daemon" / "quavermixd").string(),
+                                                           "--no-spawn", "--ws-port", std::to_string(engine_->port())},
+                                  dir_.path(), std::vector<std::string>{"QUAVERMIX_LOG_STYLE=never"});
     ui_.emplace(kSocket);
     ASSERT_TRUE(ui_->connected());
     ASSERT_TRUE(engine_->wait_received(2, 10s));
@@ -56,7 +56,8 @@ class EngineLinkSystem : public ::testing::Test {
   std::optional<ipc::State> wait_state(const StatePred& pred, std::chrono::milliseconds timeout = 5s) {
     auto deadline = std::chrono::steady_clock::now() + timeout;
     while (std::chrono::steady_clock::now() < deadline) {
-      auto line = ui_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
+      auto line = ui_->read_line(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
       if (!line) break;
       auto msg = ipc::read_server_msg(*line);
       if (!msg) continue;
@@ -84,15 +85,17 @@ class EngineLinkSystem : public ::testing::Test {
 
 TEST_F(EngineLinkSystem, EveryPlaybackCommandReachesTheEngineAsItsFrames) {
   event(kLoggedIn);
-  event(R"({"type":"playback_state","status":"paused","volume":50,"position":{"position_ms":10000,"timestamp_ms":1},)"
-        R"("item":{"uri":"spotify:track:t","decorations":{"identity":{"name":"T"},"playback":{"duration_ms":200000}}}})");
+  event(
+      R"({"type":"playback_state","status":"paused","volume":50,"position":{"position_ms":10000,"timestamp_ms":1},)"
+      R"("item":{"uri":"spotify:track:t","decorations":{"identity":{"name":"T"},"playback":{"duration_ms":200000}}}})");
   ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.volume == 50 && s.track && s.position_ms == 10000; }));
 
   std::string fifteen, after_two;
   for (int i = 0; i < 15; ++i) fifteen += std::string(i ? "," : "") + "\"u" + std::to_string(i) + "\"";
   std::vector<std::string> play_tracks{cmd("activate", R"(,"type":"command")"),
                                        cmd("play", R"(,"type":"command","uri":"u2")")};
-  for (int i = 3; i <= 12; ++i) play_tracks.push_back(cmd("add_to_queue", R"(,"type":"command","uri":"u)" + std::to_string(i) + "\""));
+  for (int i = 3; i <= 12; ++i)
+    play_tracks.push_back(cmd("add_to_queue", R"(,"type":"command","uri":"u)" + std::to_string(i) + "\""));
 
   struct Case {
     std::string line;
@@ -175,7 +178,9 @@ TEST_F(EngineLinkSystem, EngineEventsFillTheState) {
        [](const ipc::State& s) { return s.track && s.track->uri == "spotify:track:n" && s.track->artists == "A, B"; }},
       {"queue",
        R"({"type":"queue_changed","upcoming":[{"item":{"uri":"q1","decorations":{"identity":{"name":"Q1"}}}},{"item":{}}]})",
-       [](const ipc::State& s) { return s.queue == std::vector<ipc::QueueEntry>{{"q1", "Q1", ""}}; }},
+       [](const ipc::State& s) {
+         return s.queue == std::vector<ipc::QueueEntry>{{"q1", "Q1", ""}};
+       }},
       {"error", R"({"type":"error","message":"rate limited"})",
        [](const ipc::State& s) { return s.message == "rate limited"; }},
       {"error without a message", R"({"type":"error"})",
@@ -194,9 +199,10 @@ TEST_F(EngineLinkSystem, FramesOfTheWrongKindChangeNothing) {
   event(R"({"type":"volume_changed","volume":20})");
   ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.volume == 20; }));
   seen_.clear();
-  for (const char* frame : {"send {not json", "send [1,2,3]", "send 17", R"({"type":7,"volume":90})",
-                            R"({"type":"volume_changed","volume":-4})", R"({"type":"volume_changed","volume":"90"})",
-                            R"({"type":"unknown","volume":90})", "binary {\"type\":\"volume_changed\",\"volume\":90}"}) {
+  for (const char* frame :
+       {"send {not json", "send [1,2,3]", "send 17", R"({"type":7,"volume":90})",
+        R"({"type":"volume_changed","volume":-4})", R"({"type":"volume_changed","volume":"90"})",
+        R"({"type":"unknown","volume":90})", "binary {\"type\":\"volume_changed\",\"volume\":90}"}) {
     ASSERT_TRUE(engine_->run_line(frame)) << frame;
   }
   event(R"({"type":"volume_changed","volume":21})");
@@ -243,7 +249,8 @@ TEST_F(EngineLinkSystem, QuitWhilePlayingPausesStopsAndStaysStopped) {
     ASSERT_TRUE(engine_->run_line(R"(on pause {"type":"playback_changed","status":"playing"})"));
   }
   event(kLoggedIn);
-  event(R"({"type":"playback_state","status":"playing","item":{"uri":"spotify:track:p","decorations":{"identity":{"name":"P"}}}})");
+  event(
+      R"({"type":"playback_state","status":"playing","item":{"uri":"spotify:track:p","decorations":{"identity":{"name":"P"}}}})");
   ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.playing && s.track; }));
   command(R"({"cmd":"quit"})");
   EXPECT_EQ(frames_after(2, 1), std::vector<std::string>{cmd("pause", R"(,"type":"command")")});

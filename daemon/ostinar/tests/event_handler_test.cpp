@@ -1,8 +1,8 @@
 #include "daemon/ostinar/event_handler.hpp"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
 #include <functional>
 #include <string>
 
@@ -128,17 +128,26 @@ TEST(EngineEvents, PlaybackStatusPositionVolumeAndOptions) {
        [](State& s) { s.playing = false; }, true, 1, [](State& s) { s.playing = true; }},
       {"stopped clears playing", R"({"type":"playback_changed","status":"stopped"})", true,
        [](State& s) { s.playing = false; }, true, 1, [](State& s) { s.playing = true; }},
-      {"missing status keeps playing", R"({"type":"playback_changed"})", true, {}, true, 1,
-       [](State& s) { s.playing = true; }},
-      {"position sync", R"({"type":"position_sync","position":{"position_ms":4294967301,"timestamp_ms":1700000000000}})",
+      {"missing status keeps playing",
+       R"({"type":"playback_changed"})",
        true,
+       {},
+       true,
+       1,
+       [](State& s) { s.playing = true; }},
+      {"position sync",
+       R"({"type":"position_sync","position":{"position_ms":4294967301,"timestamp_ms":1700000000000}})", true,
        [](State& s) {
          s.position_ms = 5;
          s.position_stamp_ms = 1700000000000;
        },
        true, 1},
-      {"position needs both numbers", R"({"type":"position_sync","position":{"position_ms":5,"timestamp_ms":-1}})",
-       true, {}, true, 1},
+      {"position needs both numbers",
+       R"({"type":"position_sync","position":{"position_ms":5,"timestamp_ms":-1}})",
+       true,
+       {},
+       true,
+       1},
       {"volume capped", R"({"type":"volume_changed","volume":250})", true, [](State& s) { s.volume = 100; }, true, 1},
       {"negative volume changes nothing at all", R"({"type":"volume_changed","volume":-3})", true, {}, true, 0},
       {"fractional volume changes nothing at all", R"({"type":"volume_changed","volume":42.5})", true, {}, true, 0},
@@ -150,7 +159,12 @@ TEST(EngineEvents, PlaybackStatusPositionVolumeAndOptions) {
        true, 1},
       {"unknown repeat text is off", R"({"type":"options_changed","options":{"shuffle":1,"repeat":"all"}})", true,
        [](State& s) { s.repeat = RepeatMode::Off; }, true, 1, [](State& s) { s.repeat = RepeatMode::Context; }},
-      {"non-text repeat keeps it", R"({"type":"options_changed","options":{"repeat":2}})", true, {}, true, 1,
+      {"non-text repeat keeps it",
+       R"({"type":"options_changed","options":{"repeat":2}})",
+       true,
+       {},
+       true,
+       1,
        [](State& s) { s.repeat = RepeatMode::Context; }},
       {"whole playback_state",
        R"({"type":"playback_state","status":"playing","item":null,"position":{"position_ms":10,"timestamp_ms":20},)"
@@ -179,16 +193,22 @@ TEST(EngineEvents, QueueErrorsAndOddInput) {
        },
        true, 1},
       {"queue_changed without upcoming empties the queue", R"({"type":"queue_changed"})", true,
-       [](State& s) { s.queue.clear(); }, true, 1, [](State& s) { s.queue = {{"x", "X", ""}}; }},
-      {"error with a message", R"({"type":"error","message":"boom"})", true, [](State& s) { s.message = "boom"; },
-       true, 1},
+       [](State& s) { s.queue.clear(); }, true, 1,
+       [](State& s) {
+         s.queue = {{"x", "X", ""}};
+       }},
+      {"error with a message", R"({"type":"error","message":"boom"})", true, [](State& s) { s.message = "boom"; }, true,
+       1},
       {"error without a message", R"({"type":"error"})", true, [](State& s) { s.message = "lỗi Ostinar"; }, true, 1},
       {"unknown type", R"({"type":"hello","volume":3})", true, {}, true, 0},
       {"type not text", R"({"type":5})", true, {}, true, 0},
       {"not an object", R"([{"type":"error"}])", true, {}, true, 0},
       {"plain number", "42", true, {}, true, 0},
       {"fields of the wrong kind change nothing",
-       R"({"type":"playback_state","status":1,"item":"x","position":[],"volume":"9","options":null})", true, {}, true,
+       R"({"type":"playback_state","status":1,"item":"x","position":[],"volume":"9","options":null})",
+       true,
+       {},
+       true,
        1},
   });
 }

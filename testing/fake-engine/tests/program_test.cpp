@@ -1,13 +1,13 @@
 // The fake-engine program started the way a supervisor starts the engine: the engine's own
 // arguments, the script, record and argument files named by the environment.
+#include <gtest/gtest.h>
+
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <string>
 #include <thread>
@@ -31,7 +31,8 @@ std::uint16_t free_port() {
 TEST(FakeEngineProgram, RunsAsTheEngineWithItsCommandLine) {
   TempDir dir;
   const auto script = dir.path() / "script", record = dir.path() / "record", args = dir.path() / "args";
-  write_file(script, "# answers\non get_state {\"type\":\"playback_state\",\"status\":\"paused\"}\nexpect bye\nexit 3\n");
+  write_file(script,
+             "# answers\non get_state {\"type\":\"playback_state\",\"status\":\"paused\"}\nexpect bye\nexit 3\n");
   const std::uint16_t port = free_port();
   const std::string listen = "127.0.0.1:" + std::to_string(port);
   Process engine({(build_dir() / "testing" / "fake-engine" / "fake-engine").string(), "-n", "Console", "-D", "data",
@@ -58,7 +59,8 @@ TEST(FakeEngineProgram, RunsAsTheEngineWithItsCommandLine) {
   ws.write(asio::buffer(std::string(R"({"command":"bye","type":"command"})")));
 
   EXPECT_EQ(engine.wait(10s), 3);
-  EXPECT_EQ(read_file(record), "{\"command\":\"get_state\",\"type\":\"command\"}\n{\"command\":\"bye\",\"type\":\"command\"}\n");
+  EXPECT_EQ(read_file(record),
+            "{\"command\":\"get_state\",\"type\":\"command\"}\n{\"command\":\"bye\",\"type\":\"command\"}\n");
   std::string a = read_file(args);
   EXPECT_NE(a.find("arg -w\narg " + listen + "\n"), std::string::npos) << a;
   EXPECT_NE(a.find("env PULSE_SERVER=unix:/tmp/x.sock\n"), std::string::npos) << a;
