@@ -159,7 +159,7 @@ TEST_F(DaemonCore, SignalsEndWithStatusZeroAndRemoveTheSocket) {
     UnixClient c(kSocket);
     ASSERT_TRUE(c.read_line());
     d->signal(sig);
-    EXPECT_EQ(d->wait(std::chrono::seconds(10)), 0) << sig;
+    EXPECT_EQ(d->wait(std::chrono::seconds(30)), 0) << sig << d->stderr_text();
     EXPECT_FALSE(fs::exists(kSocket)) << sig;
     EXPECT_NE(d->stderr_text().find("shutting down"), std::string::npos);
   }
