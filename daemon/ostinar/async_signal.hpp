@@ -1,6 +1,7 @@
 // A wake-up for one waiting coroutine that any thread may ring. The engine tasks sleep on it
 // until a command is queued, the stop cell changes, a reader ends or a deadline passes. All
-// use of the timer is under one mutex, so callers need no strand.
+// use of the timer is under one mutex, so callers need no strand. The waiter keeps the signal
+// alive while it waits (hold it by shared_ptr).
 #pragma once
 
 #include <boost/asio/async_result.hpp>
@@ -18,7 +19,7 @@
 
 namespace quavermix::daemon {
 
-class AsyncSignal : public std::enable_shared_from_this<AsyncSignal> {
+class AsyncSignal {
  public:
   using Clock = std::chrono::steady_clock;
 
@@ -37,7 +38,9 @@ class AsyncSignal : public std::enable_shared_from_this<AsyncSignal> {
 
   // True when rung, false when the deadline passed first.
   boost::asio::awaitable<bool> wait_until(Clock::time_point deadline) {
-    auto self = shared_from_this();
+    // Only trivially destructible captures: g++ 12 may destroy the temporaries of a co_await
+    // expression twice when the suspended coroutine is destroyed.
+    AsyncSignal* self = this;
     constexpr auto token = boost::asio::as_tuple(boost::asio::use_awaitable);
     co_await boost::asio::async_initiate<decltype(token), void(boost::system::error_code)>(
         [self, deadline](auto handler) {

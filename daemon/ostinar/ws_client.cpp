@@ -86,7 +86,8 @@ asio::awaitable<bool> open_connection(Ws& ws, std::uint16_t port) {
   if (ec) co_return false;
   boost::system::error_code ignored;
   ws.next_layer().set_option(tcp::no_delay(true), ignored);
-  auto [hec] = co_await ws.async_handshake("127.0.0.1:" + std::to_string(port), "/", use_tuple);
+  const std::string host = "127.0.0.1:" + std::to_string(port);
+  auto [hec] = co_await ws.async_handshake(host, "/", use_tuple);
   co_return !hec;
 }
 
@@ -167,9 +168,13 @@ asio::awaitable<void> engine_ws_client(WsClientArgs a) {
     a.events.send(EngineEvent{EngineEvent::Connected{}, a.run});
     c->ws->text(true);
     for (const char* name : {"get_auth_state", "get_state"}) {
-      co_await write_frame(*c->ws, engine_command_frame(name, boost::json::object()));
+      const boost::json::value frame = engine_command_frame(name, boost::json::object());
+      co_await write_frame(*c->ws, frame);
     }
-    Ended how = co_await serve_connection(c, a, wake);
+    // Named first: g++ 12 may destroy the by-value arguments of a co_await expression twice
+    // when the suspended coroutine is destroyed (at runtime shutdown).
+    auto serving = serve_connection(c, a, wake);
+    Ended how = co_await std::move(serving);
     if (how == Ended::Stopped) co_return;
     log::ostinar().warn("ostinar websocket closed");
     a.events.send(EngineEvent{EngineEvent::Disconnected{}, a.run});
