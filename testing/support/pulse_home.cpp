@@ -11,8 +11,8 @@ namespace quavermix::testing {
 void make_pulse_home(const std::filesystem::path& home) {
   std::filesystem::create_directories(home);
   ::chmod(home.c_str(), 0700);
-  // Every hw:CARD,DEV is accepted and discards its sound; a name that is defined nowhere
-  // (for example "nosuch") still fails to open, as a missing card does.
+  // Cards 0 to 3 exist and discard their sound (hw:1,0 opens, on any device number); any other
+  // card (hw:9,0) fails to open, as a missing one does.
   write_file(home / ".asoundrc",
              "pcm.!default { type null }\n"
              "pcm.!hw {\n"
@@ -20,8 +20,13 @@ void make_pulse_home(const std::filesystem::path& home) {
              "  @args.CARD { type string default 0 }\n"
              "  @args.DEV { type integer default 0 }\n"
              "  @args.SUBDEV { type integer default -1 }\n"
-             "  type null\n"
-             "}\n");
+             "  type empty\n"
+             "  slave.pcm { @func concat strings [ \"quavermix_test_card\" $CARD ] }\n"
+             "}\n"
+             "pcm.quavermix_test_card0 { type null }\n"
+             "pcm.quavermix_test_card1 { type null }\n"
+             "pcm.quavermix_test_card2 { type null }\n"
+             "pcm.quavermix_test_card3 { type null }\n");
   write_file(home / ".config" / "pulse" / "daemon.conf", "realtime-scheduling = no\nhigh-priority = no\n");
 }
 

@@ -100,10 +100,10 @@ TEST_F(OutputSwitch, NothingPlayingStillReloadsOut) {
 TEST_F(OutputSwitch, DeviceThatCannotOpenLeavesTheCurrentOne) {
   play();
   LogCapture log(log::ostinar());
-  Status switched = switch_output(socket(), "default", "nosuch");
+  Status switched = switch_output(socket(), "default", "hw:9,0");
   ASSERT_FALSE(switched);
   EXPECT_EQ(switched.error(),
-            "pactl load-module module-alsa-sink sink_name=out device=nosuch tsched=0: Failure: Module initialization failed");
+            "pactl load-module module-alsa-sink sink_name=out device=hw:9,0 tsched=0: Failure: Module initialization failed");
   EXPECT_EQ(sink_modules(), std::vector<std::string>{"module-alsa-sink\tsink_name=out device=default rate=48000"});
   EXPECT_EQ(stream_sink(), "out");
   EXPECT_EQ(log.text().find("switched"), std::string::npos);
