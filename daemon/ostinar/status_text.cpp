@@ -4,11 +4,11 @@
 
 namespace quavermix::daemon {
 
-void StatusTexts::set(const std::string& text) {
-  if (text == last_) return;
+void set_status_text(std::string& last, const EngineEventSender& events, std::uint64_t run, const std::string& text) {
+  if (text == last) return;
   log::ostinar().warn("{}", text);
-  events_.send(EngineEvent{EngineEvent::Status{text}, run_});
-  last_ = text;
+  events.send(EngineEvent{EngineEvent::Status{text}, run});
+  last = text;
 }
 
 }  // namespace quavermix::daemon

@@ -4,22 +4,13 @@
 
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {
 
-class StatusTexts {
- public:
-  StatusTexts(EngineEventSender events, std::uint64_t run) : events_(std::move(events)), run_(run) {}
-  // A new text is logged (warn) and sent as EngineEvent::Status; the same text again is dropped.
-  void set(const std::string& text);
-
- private:
-  EngineEventSender events_;
-  std::uint64_t run_;
-  std::string last_;
-};
+// A `text` other than `last` is logged (warn), sent as EngineEvent::Status of `run` and kept
+// as `last`; the same text again is dropped.
+void set_status_text(std::string& last, const EngineEventSender& events, std::uint64_t run, const std::string& text);
 
 }  // namespace quavermix::daemon

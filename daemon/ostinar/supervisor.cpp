@@ -36,18 +36,18 @@ std::function<void()> ringer(const std::shared_ptr<AsyncSignal>& signal) {
 }
 
 struct Supervisor {
-  Supervisor(EngineConfig c, StopReceiver s, std::shared_ptr<ChildPids> pids, asio::thread_pool& pool,
-             StatusTexts texts)
-      : config(std::move(c)), stop(std::move(s)), child_pids(std::move(pids)), blocking(pool), status(std::move(texts)) {}
-
   EngineConfig config;
+  EngineEventSender events;
   StopReceiver stop;
   std::shared_ptr<ChildPids> child_pids;
+  std::uint64_t run_number;
   asio::thread_pool& blocking;
-  StatusTexts status;
+  std::string last_status;
   std::optional<Child> sound;
   std::optional<Child> engine;
   std::mt19937 rng{std::random_device{}()};
+
+  void status(const std::string& text) { set_status_text(last_status, events, run_number, text); }
 
   bool stopped() const { return stop.value() || stop.changed(); }
 
@@ -101,7 +101,7 @@ struct Supervisor {
       if (stopped()) break;
 
       if (!path_exists(program)) {
-        status.set("Chưa cài Ostinar: thiếu " + ipc::to_valid_utf8(program.string()));
+        status("Chưa cài Ostinar: thiếu " + ipc::to_valid_utf8(program.string()));
         if (co_await sleep_or_stop(10s, stop)) break;
         continue;
       }
@@ -112,14 +112,14 @@ struct Supervisor {
         // The socket wait does not listen to the stop cell; a run stopped meanwhile ends here.
         if (stopped()) break;
         if (!up) {
-          status.set("PulseAudio không khởi động được (xem cache/pulse.log)");
+          status("PulseAudio không khởi động được (xem cache/pulse.log)");
           if (co_await sleep_or_stop(3s, stop)) break;
           continue;
         }
       }
 
       if (Status started = start_engine(); !started) {
-        status.set("Không chạy được Ostinar: " + started.error());
+        status("Không chạy được Ostinar: " + started.error());
         if (co_await sleep_or_stop(3s, stop)) break;
         continue;
       }
@@ -156,12 +156,19 @@ struct Supervisor {
 
 }  // namespace
 
+asio::awaitable<void> supervise_engine(EngineConfig config, EngineEventSender events, StopReceiver stop,
+                                       std::shared_ptr<ChildPids> child_pids, std::uint64_t run,
+                                       asio::thread_pool& blocking) {
+  Supervisor s{std::move(config), std::move(events), std::move(stop), std::move(child_pids), run, blocking, {}};
+  co_await s.run();
+}
+
 void start_supervisor(Runtime& runtime, EngineConfig config, EngineEventSender events, StopReceiver stop,
                       std::shared_ptr<ChildPids> child_pids, std::uint64_t run) {
-  auto sup = std::make_shared<Supervisor>(std::move(config), std::move(stop), std::move(child_pids), runtime.blocking(),
-                                          StatusTexts(std::move(events), run));
-  asio::co_spawn(
-      runtime.io(), [sup]() -> asio::awaitable<void> { co_await sup->run(); }, asio::detached);
+  asio::co_spawn(runtime.io(),
+                 supervise_engine(std::move(config), std::move(events), std::move(stop), std::move(child_pids), run,
+                                  runtime.blocking()),
+                 asio::detached);
 }
 
 }  // namespace quavermix::daemon

@@ -298,12 +298,12 @@ TEST(EngineProcess, DirectOrThroughItsLoader) {
                              {"SSL_CERT_FILE", e + "/cacert.pem"}}));
 }
 
-TEST(StatusTexts, EachTextOnceInARow) {
+TEST(StatusText, EachTextOnceInARow) {
   auto [tx, rx] = make_channel<EngineEvent>();
-  StatusTexts texts(tx, kRun);
+  std::string last;
   LogCapture log(log::ostinar());
   // A success between two equal failures sends nothing, so it does not appear here.
-  for (const char* t : {"A", "A", "B", "B", "A", "A"}) texts.set(t);
+  for (const char* t : {"A", "A", "B", "B", "A", "A"}) set_status_text(last, tx, kRun, t);
   std::vector<std::string> sent;
   while (auto ev = rx.try_recv()) sent.push_back(std::get<EngineEvent::Status>(ev->value).text);
   EXPECT_EQ(sent, (std::vector<std::string>{"A", "B", "A"}));
