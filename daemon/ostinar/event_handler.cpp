@@ -1,9 +1,8 @@
 #include "daemon/ostinar/event_handler.hpp"
 
-#include <boost/json/serialize.hpp>
-
 #include <algorithm>
 #include <array>
+#include <boost/json/serialize.hpp>
 #include <string>
 #include <string_view>
 
@@ -57,7 +56,8 @@ std::vector<ipc::QueueEntry> queue_entries(const json::value* upcoming) {
   for (const auto& e : upcoming->get_array()) {
     const json::value* item = member(e, "item");
     if (!item) continue;
-    if (auto t = parse_engine_track(*item)) out.push_back({std::move(t->uri), std::move(t->title), std::move(t->artists)});
+    if (auto t = parse_engine_track(*item))
+      out.push_back({std::move(t->uri), std::move(t->title), std::move(t->artists)});
   }
   return out;
 }
@@ -134,7 +134,9 @@ void parse_engine_options(ipc::State& state, const json::value& options) {
   }
   if (const json::value* repeat = member(options, "repeat"); repeat && repeat->is_string()) {
     const auto& r = repeat->get_string();
-    state.repeat = r == "track" ? ipc::RepeatMode::Track : r == "context" ? ipc::RepeatMode::Context : ipc::RepeatMode::Off;
+    state.repeat = r == "track"     ? ipc::RepeatMode::Track
+                   : r == "context" ? ipc::RepeatMode::Context
+                                    : ipc::RepeatMode::Off;
   }
 }
 

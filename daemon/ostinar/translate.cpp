@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <type_traits>
 
-#include "ipc/clock.hpp"
 #include "daemon/ostinar/engine.hpp"
+#include "ipc/clock.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -76,7 +76,8 @@ void engine_commands_for(const CommandSender& commands, const ipc::Command& comm
           send("activate");
           send("play", with("uri", boost::json::string(c.uris[c.index])));
           std::size_t end = std::min(c.uris.size(), std::size_t{c.index} + 1 + kQueuedAfterPlay);
-          for (std::size_t i = std::size_t{c.index} + 1; i < end; ++i) send("add_to_queue", with("uri", boost::json::string(c.uris[i])));
+          for (std::size_t i = std::size_t{c.index} + 1; i < end; ++i)
+            send("add_to_queue", with("uri", boost::json::string(c.uris[i])));
         }
         // quit, browse, output, quality and sleep timer belong to the loop.
       },

@@ -2,6 +2,7 @@
 // command line, so a supervisor can start it in place of the engine program.
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +19,13 @@ namespace {
 std::string env_or(const char* name, const std::string& fallback) {
   const char* v = std::getenv(name);
   return v && *v ? std::string(v) : fallback;
+}
+
+// A port number, or `fallback` when the text is not one.
+std::uint16_t port_or(const std::string& text, std::uint16_t fallback) {
+  unsigned v = 0;
+  auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  return ec == std::errc() && p == text.data() + text.size() && v <= 65535 ? static_cast<std::uint16_t>(v) : fallback;
 }
 
 void write_args_file(const std::filesystem::path& path, int argc, char** argv) {
@@ -49,7 +57,7 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : std::string(); };
     if (a == "--port") {
-      options.port = static_cast<std::uint16_t>(std::stoul(value()));
+      options.port = port_or(value(), options.port);
     } else if (a == "--port-file") {
       port_file = value();
     } else if (a == "--script") {
@@ -63,7 +71,7 @@ int main(int argc, char** argv) {
       auto colon = w.rfind(':');
       if (colon != std::string::npos) {
         options.host = w.substr(0, colon);
-        options.port = static_cast<std::uint16_t>(std::stoul(w.substr(colon + 1)));
+        options.port = port_or(w.substr(colon + 1), options.port);
       }
     }
     // Everything else (-n, -D, -C, -z, -i with their values) is the real engine's business.

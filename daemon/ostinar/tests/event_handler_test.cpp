@@ -1,8 +1,8 @@
 #include "daemon/ostinar/event_handler.hpp"
 
-#include <boost/json/parse.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/json/parse.hpp>
 #include <functional>
 #include <string>
 
@@ -29,6 +29,17 @@ const std::string kFullItem =
     R"("parent":{"entity":{"decorations":{"identity":{"name":"Album"}}}},)"
     R"("playback":{"duration_ms":4294967297},)"
     R"("visual_identity":{"cover":[{"size":"small","url":"S"},{"size":"large","url":"L"}]}}})";
+
+ipc::Track track(std::string uri, std::string title, std::string artists = "", std::string album = "",
+                 std::uint32_t duration = 0) {
+  ipc::Track t;
+  t.uri = std::move(uri);
+  t.title = std::move(title);
+  t.artists = std::move(artists);
+  t.album = std::move(album);
+  t.duration_ms = duration;
+  return t;
+}
 
 State base() {
   State s;
@@ -94,7 +105,7 @@ TEST(EngineEvents, LoginAndPhase) {
          s.phase = Phase::Ready;
          s.message.reset();
          s.playing = true;
-         s.track = ipc::Track{.uri = "spotify:track:9", .title = "T"};
+         s.track = track("spotify:track:9", "T");
        },
        true, 2},
       {"track_changed with an item while logged out", R"({"type":"track_changed","item":)" + item("u", "T") + "}",
@@ -102,7 +113,7 @@ TEST(EngineEvents, LoginAndPhase) {
        [](State& s) {
          s.phase = Phase::Ready;
          s.message.reset();
-         s.track = ipc::Track{.uri = "u", .title = "T"};
+         s.track = track("u", "T");
        },
        true, 2},
       {"a null item never fixes the login", R"({"type":"playback_state","item":null})", false, {}, false, 1},
@@ -117,17 +128,26 @@ TEST(EngineEvents, PlaybackStatusPositionVolumeAndOptions) {
        [](State& s) { s.playing = false; }, true, 1, [](State& s) { s.playing = true; }},
       {"stopped clears playing", R"({"type":"playback_changed","status":"stopped"})", true,
        [](State& s) { s.playing = false; }, true, 1, [](State& s) { s.playing = true; }},
-      {"missing status keeps playing", R"({"type":"playback_changed"})", true, {}, true, 1,
-       [](State& s) { s.playing = true; }},
-      {"position sync", R"({"type":"position_sync","position":{"position_ms":4294967301,"timestamp_ms":1700000000000}})",
+      {"missing status keeps playing",
+       R"({"type":"playback_changed"})",
        true,
+       {},
+       true,
+       1,
+       [](State& s) { s.playing = true; }},
+      {"position sync",
+       R"({"type":"position_sync","position":{"position_ms":4294967301,"timestamp_ms":1700000000000}})", true,
        [](State& s) {
          s.position_ms = 5;
          s.position_stamp_ms = 1700000000000;
        },
        true, 1},
-      {"position needs both numbers", R"({"type":"position_sync","position":{"position_ms":5,"timestamp_ms":-1}})",
-       true, {}, true, 1},
+      {"position needs both numbers",
+       R"({"type":"position_sync","position":{"position_ms":5,"timestamp_ms":-1}})",
+       true,
+       {},
+       true,
+       1},
       {"volume capped", R"({"type":"volume_changed","volume":250})", true, [](State& s) { s.volume = 100; }, true, 1},
       {"negative volume changes nothing at all", R"({"type":"volume_changed","volume":-3})", true, {}, true, 0},
       {"fractional volume changes nothing at all", R"({"type":"volume_changed","volume":42.5})", true, {}, true, 0},
@@ -139,7 +159,12 @@ TEST(EngineEvents, PlaybackStatusPositionVolumeAndOptions) {
        true, 1},
       {"unknown repeat text is off", R"({"type":"options_changed","options":{"shuffle":1,"repeat":"all"}})", true,
        [](State& s) { s.repeat = RepeatMode::Off; }, true, 1, [](State& s) { s.repeat = RepeatMode::Context; }},
-      {"non-text repeat keeps it", R"({"type":"options_changed","options":{"repeat":2}})", true, {}, true, 1,
+      {"non-text repeat keeps it",
+       R"({"type":"options_changed","options":{"repeat":2}})",
+       true,
+       {},
+       true,
+       1,
        [](State& s) { s.repeat = RepeatMode::Context; }},
       {"whole playback_state",
        R"({"type":"playback_state","status":"playing","item":null,"position":{"position_ms":10,"timestamp_ms":20},)"
@@ -168,25 +193,30 @@ TEST(EngineEvents, QueueErrorsAndOddInput) {
        },
        true, 1},
       {"queue_changed without upcoming empties the queue", R"({"type":"queue_changed"})", true,
-       [](State& s) { s.queue.clear(); }, true, 1, [](State& s) { s.queue = {{"x", "X", ""}}; }},
-      {"error with a message", R"({"type":"error","message":"boom"})", true, [](State& s) { s.message = "boom"; },
-       true, 1},
+       [](State& s) { s.queue.clear(); }, true, 1,
+       [](State& s) {
+         s.queue = {{"x", "X", ""}};
+       }},
+      {"error with a message", R"({"type":"error","message":"boom"})", true, [](State& s) { s.message = "boom"; }, true,
+       1},
       {"error without a message", R"({"type":"error"})", true, [](State& s) { s.message = "lỗi Ostinar"; }, true, 1},
       {"unknown type", R"({"type":"hello","volume":3})", true, {}, true, 0},
       {"type not text", R"({"type":5})", true, {}, true, 0},
       {"not an object", R"([{"type":"error"}])", true, {}, true, 0},
       {"plain number", "42", true, {}, true, 0},
       {"fields of the wrong kind change nothing",
-       R"({"type":"playback_state","status":1,"item":"x","position":[],"volume":"9","options":null})", true, {}, true,
+       R"({"type":"playback_state","status":1,"item":"x","position":[],"volume":"9","options":null})",
+       true,
+       {},
+       true,
        1},
   });
 }
 
 TEST(EngineEvents, ItemsBecomeTracks) {
-  auto track = parse_engine_track(boost::json::parse(kFullItem));
-  ASSERT_TRUE(track);
-  EXPECT_EQ(*track, (ipc::Track{.uri = "spotify:track:1", .title = "Song", .artists = "A, B", .album = "Album",
-                                .duration_ms = 1}));
+  auto full = parse_engine_track(boost::json::parse(kFullItem));
+  ASSERT_TRUE(full);
+  EXPECT_EQ(*full, track("spotify:track:1", "Song", "A, B", "Album", 1));
 
   auto episode = parse_engine_track(boost::json::parse(
       R"({"uri":"spotify:episode:1","entity_type":"episode","decorations":{"identity":{"name":"Ep"},)"
@@ -238,7 +268,8 @@ TEST(EngineEvents, NewTrackAsksForItsCover) {
 
 TEST(EngineEvents, SameTrackAgainKeepsCoverAndMessage) {
   State start = base();
-  start.track = ipc::Track{.uri = "spotify:track:1", .title = "Old", .cover_path = "/covers/1.jpg"};
+  start.track = track("spotify:track:1", "Old");
+  start.track->cover_path = "/covers/1.jpg";
   Outcome got = apply(start, true, R"({"type":"track_changed","item":)" + kFullItem + "}");
   ASSERT_TRUE(got.state.track);
   EXPECT_EQ(got.state.track->title, "Song");

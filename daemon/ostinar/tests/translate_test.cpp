@@ -1,6 +1,6 @@
-#include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
 #include <string>
 #include <vector>
 
@@ -34,7 +34,9 @@ std::string uri_frame(const std::string& name, const std::string& uri) {
 
 ipc::State paused_with_track(std::uint32_t position, std::uint32_t duration) {
   ipc::State s;
-  s.track = ipc::Track{.uri = "spotify:track:a", .duration_ms = duration};
+  s.track = ipc::Track{};
+  s.track->uri = "spotify:track:a";
+  s.track->duration_ms = duration;
   s.position_ms = position;
   s.position_stamp_ms = ipc::now_ms();
   return s;
@@ -74,9 +76,15 @@ TEST(Translate, EachCommandGivesItsFrames) {
        {Command::SetRepeat{ipc::RepeatMode::Track}},
        idle,
        {frame("set_repeat_context", R"("enabled":false)"), frame("set_repeat_track", R"("enabled":true)")}},
-      {"play_uri", {Command::PlayUri{"spotify:album:x"}}, idle, {frame("activate"), uri_frame("play", "spotify:album:x")}},
+      {"play_uri",
+       {Command::PlayUri{"spotify:album:x"}},
+       idle,
+       {frame("activate"), uri_frame("play", "spotify:album:x")}},
       {"play_tracks from the middle", {Command::PlayTracks{fifteen, 2}}, idle, queued_after_2},
-      {"play_tracks last entry", {Command::PlayTracks{{"a", "b"}, 1}}, idle, {frame("activate"), uri_frame("play", "b")}},
+      {"play_tracks last entry",
+       {Command::PlayTracks{{"a", "b"}, 1}},
+       idle,
+       {frame("activate"), uri_frame("play", "b")}},
       {"play_tracks index at the count", {Command::PlayTracks{{"a", "b"}, 2}}, idle, {}},
       {"play_tracks empty", {Command::PlayTracks{{}, 0}}, idle, {}},
       {"quit", {Command::Quit{}}, playing, {}},
@@ -139,7 +147,8 @@ TEST(CommandFrame, KeysAreSortedAndParametersMerged) {
     const char* frame;
   };
   const Case cases[] = {
-      {"seek to 0", "seek", boost::json::object{{"position_ms", 0}}, R"({"command":"seek","position_ms":0,"type":"command"})"},
+      {"seek to 0", "seek", boost::json::object{{"position_ms", 0}},
+       R"({"command":"seek","position_ms":0,"type":"command"})"},
       {"null parameters", "pause", nullptr, R"({"command":"pause","type":"command"})"},
       {"array parameters add nothing", "pause", boost::json::array{1, 2}, R"({"command":"pause","type":"command"})"},
       {"keys before and after", "x", boost::json::object{{"zeta", 1}, {"alpha", true}, {"uri", "u"}},
