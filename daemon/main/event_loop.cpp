@@ -42,6 +42,7 @@ EventLoop::~EventLoop() = default;
 
 void EventLoop::start_engine() {
   EngineConfig cfg = engine_config_from(s_.config, s_.engine_data_dir, current_sink_device_, s_.start_volume);
+  cfg.paths = s_.paths;
   engine_.emplace(start_engine_client(s_.runtime, std::move(cfg), s_.engine_sender, next_run_++));
   engine_started_at_ = Clock::now();
 }
@@ -233,7 +234,7 @@ void EventLoop::on_set_output_device(std::optional<std::string> device) {
   s_.state.modify([&](ipc::State& st) { st.output_device = device; });
   OutputChoice choice = choose_output_device(device, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
   if (choice.alsa_device == current_sink_device_) return;
-  Status switched = switch_output(current_sink_device_, choice.alsa_device);
+  Status switched = switch_output(s_.paths.pulse_socket, current_sink_device_, choice.alsa_device);
   if (!switched) {
     log::core().warn("switch output: {}", switched.error());
     set_message("Không đổi được đầu ra: " + switched.error());

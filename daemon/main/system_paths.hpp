@@ -17,6 +17,14 @@ struct SystemPaths {
   std::filesystem::path system_json = "/mnt/UDISK/system.json";
   std::filesystem::path motor_level = "/sys/class/motor/level";
   std::filesystem::path pulse_socket = "/tmp/quavermix-pulse.sock";
+  std::filesystem::path pulse_home = "/tmp/quavermix-pulse-home";
+  std::filesystem::path dbus_system_socket = "/run/dbus/system_bus_socket";
+  // The console's stock Bluetooth stack.
+  std::filesystem::path bluetooth_start = "/etc/bluetooth/bluetoothd";
+  std::filesystem::path bluetooth_uart = "/dev/ttyAS1";
+  std::filesystem::path bluetooth_hci0 = "/sys/class/bluetooth/hci0";
+  std::filesystem::path bluetooth_sleep_write = "/proc/bluetooth/sleep/btwrite";
+  std::filesystem::path rfkill_state = "/sys/class/rfkill/rfkill0/state";
 };
 
 }  // namespace quavermix::daemon

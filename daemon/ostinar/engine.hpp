@@ -18,6 +18,7 @@
 #include "daemon/main/channel.hpp"
 #include "daemon/main/config.hpp"
 #include "daemon/main/state_watch.hpp"
+#include "daemon/main/system_paths.hpp"
 #include "daemon/ostinar/command_channel.hpp"
 
 namespace quavermix::daemon {
@@ -33,6 +34,7 @@ struct EngineConfig {
   std::uint16_t ws_port = 47832;
   bool spawn = true;
   std::uint8_t initial_volume = 60;
+  SystemPaths paths;  // the sound server's socket and home, the Bluetooth files
 };
 
 EngineConfig engine_config_from(const DaemonConfig& config, const std::filesystem::path& data_dir,

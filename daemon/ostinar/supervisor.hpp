@@ -3,6 +3,9 @@
 // status texts reach the loop as EngineEvent::Status carrying the run's number.
 #pragma once
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/thread_pool.hpp>
+
 #include <cstdint>
 #include <memory>
 
@@ -12,6 +15,12 @@
 namespace quavermix::daemon {
 
 class Runtime;
+
+// One run's supervisor: runs until the stop cell is set (or its sender is gone), then kills
+// both children and empties `child_pids`. Tool runs and sleeps go to `blocking`.
+boost::asio::awaitable<void> supervise_engine(EngineConfig config, EngineEventSender events, StopReceiver stop,
+                                              std::shared_ptr<ChildPids> child_pids, std::uint64_t run,
+                                              boost::asio::thread_pool& blocking);
 
 // Starts the supervisor task on the runtime and returns at once.
 void start_supervisor(Runtime& runtime, EngineConfig config, EngineEventSender events, StopReceiver stop,

@@ -1,0 +1,116 @@
+#include "daemon/ostinar/sound_server.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include <cerrno>
+#include <chrono>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "daemon/main/log.hpp"
+#include "daemon/ostinar/path_exists.hpp"
+#include "daemon/ostinar/pulse_script.hpp"
+#include "daemon/ostinar/rotating_log.hpp"
+#include "daemon/process/blocking_job.hpp"
+#include "ipc/utf8.hpp"
+
+namespace quavermix::daemon {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string shown(const fs::path& p) { return ipc::to_valid_utf8(p.string()); }
+
+Result<Child> start_server(const EngineConfig& c, const fs::path& script) {
+  SpawnOptions o{"pulseaudio", pulseaudio_args(script)};
+  o.env.emplace_back("HOME", c.paths.pulse_home.string());
+  if (path_exists(c.paths.dbus_system_socket))
+    o.env.emplace_back("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=" + c.paths.dbus_system_socket.string());
+  UniqueFd log = open_rotating_log(c.cache_dir, "pulse.log");
+  o.in = Stdio::null();
+  o.out = Stdio::null();
+  o.err = log ? Stdio::fd(log.get()) : Stdio::null();
+  return Child::spawn(o);
+}
+
+}  // namespace
+
+std::vector<std::string> pulseaudio_args(const fs::path& script) {
+  return {"-n", "-F", script.string(), "--exit-idle-time=-1", "--use-pid-file=no", "--daemonize=no",
+          "--log-target=stderr"};
+}
+
+Status ensure_private_home(const fs::path& home) {
+  std::error_code ec;
+  fs::create_directories(home.parent_path(), ec);
+  if (::mkdir(home.c_str(), 0700) == 0) {
+    // Whatever the umask left, the folder is ours alone.
+    ::chmod(home.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    return Error{std::system_category().message(errno)};
+  }
+  struct stat st{};
+  if (::lstat(home.c_str(), &st) != 0) return Error{std::system_category().message(errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
+  if (st.st_uid != ::geteuid()) return Error{fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid())};
+  if ((st.st_mode & 07777) != 0700) return Error{fmt::format("mode {:04o}, not 0700", st.st_mode & 07777)};
+  return ok_status();
+}
+
+boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::optional<Child>& slot) {
+  const EngineConfig& c = setup.config;
+  const fs::path& socket = c.paths.pulse_socket;
+  std::error_code ec;
+  // A socket left by an earlier server must not pass for this one's.
+  fs::remove(socket, ec);
+
+  // A named job: g++ 12 mishandles class temporaries inside a co_await expression.
+  auto bluetooth_steps = [paths = c.paths, timing = setup.bluetooth, configured = c.sink_device] {
+    bring_up_bluetooth_stack(paths, timing);
+    return choose_sink_device(configured, timing);
+  };
+  std::string sink = co_await on_blocking_pool(setup.blocking, std::move(bluetooth_steps));
+
+  fs::path script_path = c.cache_dir / "pulse.pa";
+  auto script = pulse_script(sink, socket);
+  Status written = script ? write_pulse_script(script_path, *script) : Status(Error{script.error()});
+  if (!written) {
+    log::ostinar().warn("cannot write {}: {}", shown(script_path), written.error());
+    slot.reset();
+    co_return false;
+  }
+
+  if (Status home = ensure_private_home(c.paths.pulse_home); !home) {
+    log::ostinar().warn("cannot use {} as the PulseAudio home: {}", shown(c.paths.pulse_home), home.error());
+    slot.reset();
+    co_return false;
+  }
+
+  slot.reset();
+  auto server = start_server(c, script_path);
+  if (!server) {
+    log::ostinar().warn("cannot start pulseaudio: {}", server.error());
+    co_return false;
+  }
+  log::ostinar().info("pulseaudio started on {} (pid {})", sink, server->pid());
+  slot.emplace(std::move(*server));
+
+  boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
+  for (int i = 0; i < 50 && !path_exists(socket); ++i) {
+    timer.expires_after(100ms);
+    co_await timer.async_wait(boost::asio::use_awaitable);
+  }
+  if (path_exists(socket)) co_return true;
+  slot.reset();
+  co_return false;
+}
+
+}  // namespace quavermix::daemon

@@ -1,0 +1,44 @@
+// Collects what one logger writes during a test.
+#pragma once
+
+#include <spdlog/logger.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+namespace quavermix::daemon {
+
+class LogCapture {
+ public:
+  explicit LogCapture(spdlog::logger& logger) : logger_(logger) {
+    sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(out_);
+    sink_->set_pattern("%l %v");
+    logger_.sinks().push_back(sink_);
+  }
+  ~LogCapture() {
+    auto& sinks = logger_.sinks();
+    for (auto it = sinks.begin(); it != sinks.end(); ++it) {
+      if (*it == sink_) {
+        sinks.erase(it);
+        break;
+      }
+    }
+  }
+  // Lines as "level message".
+  std::string text() {
+    sink_->flush();
+    std::lock_guard lock(mu_);
+    return out_.str();
+  }
+  bool has(const std::string& line) { return text().find(line + "\n") != std::string::npos; }
+
+ private:
+  spdlog::logger& logger_;
+  std::mutex mu_;
+  std::ostringstream out_;
+  std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+};
+
+}  // namespace quavermix::daemon
