@@ -12,7 +12,7 @@ std::vector<SettingItem> settings_items(const std::optional<ipc::State>& state) 
   for (auto q : {ipc::Quality::Normal, ipc::Quality::High, ipc::Quality::VeryHigh}) items.push_back({S::Quality{q}});
   items.push_back({S::SleepTimer{}});
   for (std::uint32_t m : {15u, 30u, 45u, 60u}) items.push_back({S::SleepTimer{m}});
-  for (std::uint8_t l : {0, 1}) items.push_back({S::Language{l}});
+  for (Lang l : {Lang::Vi, Lang::En}) items.push_back({S::Language{l}});
   return items;
 }
 

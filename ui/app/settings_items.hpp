@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ipc/messages.hpp"
+#include "ui/text/ui_text.hpp"
 
 namespace quavermix::ui {
 
@@ -28,7 +29,7 @@ struct SettingItem {
     bool operator==(const SleepTimer&) const = default;
   };
   struct Language {
-    std::uint8_t lang;  // a Lang value
+    Lang lang;
     bool operator==(const Language&) const = default;
   };
   using Value = std::variant<OutputDevice, Quality, SleepTimer, Language>;

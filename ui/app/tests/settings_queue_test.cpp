@@ -21,7 +21,7 @@ TEST(SettingsItems, OrderAndCount) {
       {S::OutputDevice{}}, {S::OutputDevice{"spk"}}, {S::OutputDevice{"usb"}},
       {S::Quality{ipc::Quality::Normal}}, {S::Quality{ipc::Quality::High}}, {S::Quality{ipc::Quality::VeryHigh}},
       {S::SleepTimer{}}, {S::SleepTimer{15}}, {S::SleepTimer{30}}, {S::SleepTimer{45}}, {S::SleepTimer{60}},
-      {S::Language{0}}, {S::Language{1}},
+      {S::Language{Lang::Vi}}, {S::Language{Lang::En}},
   };
   EXPECT_EQ(items, want);
   EXPECT_EQ(items[2].group(), SettingGroup::Output);
