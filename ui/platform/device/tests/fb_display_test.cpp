@@ -19,6 +19,7 @@ struct GeometryCase {
   std::uint64_t stride, map_len;
   unsigned pages;  // 0: refused
 };
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
 
 class FbGeometryTest : public ::testing::TestWithParam<GeometryCase> {};
 
@@ -171,6 +172,7 @@ struct FbFailureCase {
   std::string error;
   bool puts_back;
 };
+void PrintTo(const FbFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class FbSetupFailure : public FbDisplayTest, public ::testing::WithParamInterface<FbFailureCase> {};
 

@@ -25,6 +25,13 @@ struct Ev {
 
 constexpr std::uint32_t bit(Button b) { return button_bit(b); }
 
+input_absinfo range(std::int32_t min, std::int32_t max) {
+  input_absinfo info{};
+  info.minimum = min;
+  info.maximum = max;
+  return info;
+}
+
 // A device whose events come from a pipe the test writes 24-byte records into.
 class PipeDevice {
  public:
@@ -58,6 +65,7 @@ struct FrameCase {
   std::vector<std::vector<Ev>> frames;
   std::vector<std::uint32_t> held_after;
 };
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
 class InputDecoding : public ::testing::TestWithParam<FrameCase> {};
 
@@ -136,8 +144,8 @@ TEST(TriggerThreshold, MiddleOfTheRangeIn64Bits) {
   std::filesystem::create_directories(dir);
   auto node = (dir / "event0").string();
   ASSERT_EQ(::mkfifo(node.c_str(), 0600), 0);
-  kernel.abs_axes[node] = {{0, {0, 0, 255}}, {1, {0, INT_MIN, INT_MAX}}, {2, {0, -100, 100}},
-                           {3, {0, 7, 7}}, {4, {0, 10, -10}}};
+  kernel.abs_axes[node] = {{0, range(0, 255)}, {1, range(INT_MIN, INT_MAX)}, {2, range(-100, 100)},
+                           {3, range(7, 7)}, {4, range(10, -10)}};
   int fd = kernel.open(node, O_RDONLY | O_NONBLOCK);
   ASSERT_GE(fd, 0);
   EXPECT_EQ(trigger_threshold(kernel, fd, 0), 127);
@@ -181,7 +189,7 @@ TEST_F(OpenInputDevices, OpensEveryEventNodeWithoutBlockingOnFifos) {
   auto test_node = fifo("event-test");
   fifo("mouse0");
   auto locked = fifo("event9");
-  kernel.abs_axes[pad] = {{2, {0, 0, 255}}, {5, {0, 4, 4}}};
+  kernel.abs_axes[pad] = {{2, range(0, 255)}, {5, range(4, 4)}};
   kernel.open_errors[locked] = EACCES;
 
   auto devices = open_input_devices(kernel, dir.string(), console);
@@ -190,7 +198,9 @@ TEST_F(OpenInputDevices, OpensEveryEventNodeWithoutBlockingOnFifos) {
                                                "input: " + test_node + " (L2 axis None, R2 axis None)"}));
   EXPECT_EQ(err.str(), "input: skip " + locked + " (Permission denied)\n");
   for (const auto& d : devices) {
-    if (d.has_l2) EXPECT_EQ(d.l2_threshold, 127);
+    if (d.has_l2) {
+      EXPECT_EQ(d.l2_threshold, 127);
+    }
     EXPECT_EQ(d.has_r2, 0u);
   }
   // A FIFO with no writer reads as empty: the mask stays as it was.

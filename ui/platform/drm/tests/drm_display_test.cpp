@@ -63,6 +63,7 @@ struct OutputCase {
   std::uint32_t crtc;  // 0: no output
   std::uint32_t connector;
 };
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
 
 class DrmOutputChoice : public DrmDisplayTest, public ::testing::WithParamInterface<OutputCase> {};
 
@@ -139,6 +140,7 @@ struct FailureCase {
   std::string error;
   bool drops_master;
 };
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class DrmSetupFailure : public DrmDisplayTest, public ::testing::WithParamInterface<FailureCase> {};
 
