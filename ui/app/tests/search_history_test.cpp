@@ -7,7 +7,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "ui/app/tests/temp_dir.hpp"
+#include "ui/platform/tests/temp_dir.hpp"
 #include "ui/app/search_history.hpp"
 
 namespace quavermix::ui {
@@ -58,7 +58,7 @@ TEST(SearchHistory, PushMovesToFrontAndKeepsEight) {
 
 TEST(SearchHistory, SaveCreatesFolderAndWritesWithoutFinalNewline) {
   TempDir dir;
-  const auto file = dir.path / "cache" / "search_history.txt";
+  const auto file = dir.path() / "cache" / "search_history.txt";
   ASSERT_TRUE(save_search_history(file, {"mới", "old"}).ok());
   EXPECT_EQ(slurp(file), "mới\nold");
   EXPECT_EQ(load_search_history(file), (Lines{"mới", "old"}));
@@ -70,21 +70,21 @@ TEST(SearchHistory, SaveCreatesFolderAndWritesWithoutFinalNewline) {
 
 TEST(SearchHistory, SaveFailureKeepsOldFileAndLeavesNoTemporary) {
   TempDir dir;
-  const auto file = dir.path / "search_history.txt";
+  const auto file = dir.path() / "search_history.txt";
   ASSERT_TRUE(save_search_history(file, {"kept"}).ok());
   // A directory in the way of the rename: the write fails and the old file stays.
-  std::filesystem::create_directory(dir.path / "blocked");
-  const auto blocked = dir.path / "blocked" / "search_history.txt";
+  std::filesystem::create_directory(dir.path() / "blocked");
+  const auto blocked = dir.path() / "blocked" / "search_history.txt";
   std::filesystem::create_directory(blocked);
   std::filesystem::create_directory(blocked / "child");
   EXPECT_FALSE(save_search_history(blocked, {"new"}).ok());
-  EXPECT_FALSE(std::filesystem::exists(dir.path / "blocked" / "search_history.txt.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "blocked" / "search_history.txt.tmp"));
   EXPECT_EQ(slurp(file), "kept");
 }
 
 TEST(SearchHistory, LoadMissingFileIsEmpty) {
   TempDir dir;
-  EXPECT_TRUE(load_search_history(dir.path / "none.txt").empty());
+  EXPECT_TRUE(load_search_history(dir.path() / "none.txt").empty());
 }
 
 }  // namespace

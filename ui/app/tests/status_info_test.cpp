@@ -5,13 +5,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ui/app/tests/temp_dir.hpp"
+#include "ui/app/tests/app_harness.hpp"
 #include "ui/app/status_info.hpp"
 
 namespace quavermix::ui {
 namespace {
 
-using testing::TempDir;
+using apptest::TempDir;
+using apptest::write_file;
 
 TEST(StatusInfo, ParseCapacity) {
   struct Case {
@@ -57,9 +58,9 @@ TEST(StatusInfo, ReadsBatteryAndWifi) {
   };
   for (const auto& c : cases) {
     TempDir dir;
-    for (const auto& [rel, text] : c.files) dir.write(rel, text);
+    for (const auto& [rel, text] : c.files) write_file(dir, rel, text);
     std::tm t{};
-    const auto info = read_status({dir.path / "ps", dir.path / "wireless"}, t);
+    const auto info = read_status({dir.path() / "ps", dir.path() / "wireless"}, t);
     EXPECT_EQ(info.battery_present, c.battery_present);
     EXPECT_EQ(info.battery_percent, c.percent);
     EXPECT_EQ(info.charging, c.charging);
