@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "ui/app/placeholder_app.hpp"
+#include "ui/app/app_frame.hpp"
 #include "ui/platform/quit_signal.hpp"
 #include "ui/platform/ui_main.hpp"
 
@@ -18,10 +18,15 @@ std::optional<std::string> env(const char* name) {
 
 int main() {
   using namespace quavermix::ui;
-  UiPaths paths{{"/dev/dri/card0", "/dev/fb0"}, "/dev/input", "/proc/self/exe", "cache/search_history.txt"};
+  const UiPaths paths{{"/dev/dri/card0", "/dev/fb0"},   "/dev/input",
+                      "/proc/self/exe",                "cache/search_history.txt",
+                      "/sys/class/power_supply",       "/proc/net/wireless",
+                      "/tmp/quavermix.sock"};
+  const AppFramePaths app_paths{{paths.power_supply, paths.wireless}, paths.daemon_socket};
   UiEnvironment environment{env("QUAVERMIX_RES"), env("QUAVERMIX_LANG"), env("QUAVERMIX_SHOT_DIR")};
   SystemKernel kernel;
   SteadyClock clock;
   Console console{&std::cout, &std::cerr};
-  return ui_main(paths, environment, {kernel, clock, console, quit_flag(), make_placeholder_app});
+  const auto make_app = [&](AppStartup startup) { return make_app_frame(std::move(startup), app_paths, std::cerr); };
+  return ui_main(paths, environment, {kernel, clock, console, quit_flag(), make_app});
 }

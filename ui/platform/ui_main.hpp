@@ -21,6 +21,9 @@ struct UiPaths {
   std::string input_dir;                 // /dev/input
   std::filesystem::path self_exe;        // /proc/self/exe
   std::filesystem::path search_history;  // cache/search_history.txt
+  std::filesystem::path power_supply;    // /sys/class/power_supply (status bar)
+  std::filesystem::path wireless;        // /proc/net/wireless (status bar)
+  std::string daemon_socket;             // /tmp/quavermix.sock
 };
 
 // The raw values of the variables, absent when unset.

@@ -184,10 +184,16 @@ TEST_F(UiProgram, ScreenshotShowsTheFrame) {
   ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) << image.message;
   ASSERT_EQ(image.width, 1280u);
   ASSERT_EQ(image.height, 720u);
-  // The placeholder screen: the theme's background everywhere.
-  for (auto [x, y] : {std::pair<std::size_t, std::size_t>{0, 0}, {1279, 0}, {640, 360}, {100, 690}, {1279, 719}}) {
+  // The start-up screen (no daemon here): the theme's background, the line under the header
+  // and the footer band.
+  struct Point {
+    std::size_t x, y;
+    int grey;
+  };
+  for (auto [x, y, grey] : {Point{0, 0, 0x12}, Point{1279, 0, 0x12}, Point{640, 55, 0x26}, Point{1279, 719, 0x0A},
+                            Point{2, 700, 0x0A}}) {
     const std::uint8_t* p = &rgb[(y * 1280 + x) * 3];
-    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{0x12, 0x12, 0x12})) << x << "," << y;
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2]}), (std::vector<int>{grey, grey, grey})) << x << "," << y;
   }
 }
 

@@ -24,7 +24,8 @@ class UiMainTest : public ::testing::Test {
 
   int run() {
     UiPaths paths{{"/dev/dri/card0", "/dev/fb0"}, (tmp / "input").string(), tmp / "no-exe",
-                  "cache/search_history.txt"};
+                  "cache/search_history.txt",          tmp / "power_supply",
+                  tmp / "wireless",                    (tmp / "quavermix.sock").string()};
     auto factory = [this](AppStartup s) {
       started = std::move(s);
       return std::unique_ptr<FrameApp>(std::make_unique<PlaceholderApp>(*started));

@@ -1,0 +1,23 @@
+// The App as the frame loop runs it: the real clock, the daemon's socket, the fonts and the
+// drawing, behind the loop's FrameApp interface.
+#pragma once
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "ui/app/frame_app.hpp"
+#include "ui/app/status_info.hpp"
+
+namespace quavermix::ui {
+
+struct AppFramePaths {
+  StatusPaths status;         // /sys/class/power_supply, /proc/net/wireless
+  std::string daemon_socket;  // /tmp/quavermix.sock
+};
+
+// Builds the App from what start-up loaded. Should the fonts not load a second time (they just
+// did at start-up), the placeholder runs instead and the reason goes to `warnings`.
+std::unique_ptr<FrameApp> make_app_frame(AppStartup startup, const AppFramePaths& paths, std::ostream& warnings);
+
+}  // namespace quavermix::ui

@@ -1,0 +1,59 @@
+#include "ui/app/app_view.hpp"
+
+#include "ui/app/chrome.hpp"
+#include "ui/app/screens.hpp"
+
+namespace quavermix::ui {
+namespace {
+
+std::span<const HintItem> tab_hints(Tab tab) {
+  switch (tab) {
+    case Tab::Home: return hints::kHome;
+    case Tab::Library: return hints::kLibrary;
+    case Tab::Search: return hints::kSearch;
+    case Tab::NowPlaying: return hints::kNowPlaying;
+    case Tab::Settings: break;
+  }
+  return hints::kSettings;
+}
+
+}  // namespace
+
+void AppView::render(App& app, Surface& surface) {
+  Painter p{surface, fonts_, theme_, app.lang};
+  surface.fill_rect(0, 0, static_cast<std::int32_t>(surface.width), static_cast<std::int32_t>(surface.height),
+                    theme_.background);
+  const std::uint64_t now_ms = app.clock().wall_ms();
+  if (!app.state) {
+    draw_header(p, app.status);
+    draw_startup_content(p, app);
+    draw_footer(p, hints::kStartup);
+  } else if (app.state->phase != ipc::Phase::Ready) {
+    draw_header(p, app.status);
+    draw_connect_content(p, app);
+    draw_footer(p, hints::kStartup);
+  } else {
+    draw_tab_bar(p, app.tab, app.status);
+    switch (app.tab) {
+      case Tab::Home: draw_home_content(p, app); break;
+      case Tab::Library: draw_library_content(p, app); break;
+      case Tab::Search: draw_search_content(p, app); break;
+      case Tab::NowPlaying: draw_now_playing_content(p, app, now_ms); break;
+      case Tab::Settings: draw_settings_content(p, app); break;
+    }
+    if (app.tab != Tab::NowPlaying) {
+      draw_mini_player(p, app.state, app.cover_small ? &*app.cover_small : nullptr, now_ms);
+    }
+    if (app.tab == Tab::Home) {
+      // Home rows scroll up under the header; the header is drawn again over them.
+      surface.fill_rect(0, 0, 1280, kHeaderHeight, theme_.background);
+      draw_tab_bar(p, app.tab, app.status);
+    }
+    draw_footer(p, tab_hints(app.tab));
+  }
+  if (app.tab == Tab::NowPlaying && app.queue_open) draw_queue_overlay(p, app);
+  if (app.menu_open) draw_menu_overlay(p, app);
+  if (app.toast) draw_toast(p, app.toast->text);
+}
+
+}  // namespace quavermix::ui

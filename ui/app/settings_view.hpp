@@ -1,0 +1,22 @@
+// How the Settings list reads on screen: each item's label, and whether it is the choice in
+// effect now.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "ipc/messages.hpp"
+#include "ui/app/settings_items.hpp"
+#include "ui/text/ui_text.hpp"
+
+namespace quavermix::ui {
+
+// The label of an item; the current sleep-timer row also shows the time left.
+std::string setting_label(const SettingItem& item, const std::optional<ipc::State>& state, Lang lang,
+                          bool current);
+bool setting_is_current(const SettingItem& item, const std::optional<ipc::State>& state, Lang lang);
+
+// "M:SS" of whole seconds.
+std::string format_minutes_seconds(std::uint32_t secs);
+
+}  // namespace quavermix::ui
