@@ -1,7 +1,115 @@
 #include "daemon/main/daemon_main.hpp"
 
-namespace quavermix::daemon {
+#include <csignal>
+#include <cstdio>
 
-int daemon_main(int, char**) { return 0; }
+#include <boost/asio/signal_set.hpp>
+
+#include <atomic>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "daemon/home/cover_dir.hpp"
+#include "daemon/main/audio_output.hpp"
+#include "daemon/main/event_loop.hpp"
+#include "daemon/main/ipc_server.hpp"
+#include "daemon/main/log.hpp"
+#include "daemon/main/runtime.hpp"
+#include "daemon/widget/layout_edit.hpp"
+#include "ipc/utf8.hpp"
+
+namespace quavermix::daemon {
+namespace fs = std::filesystem;
+
+namespace {
+
+ipc::BrowseResult browse_without_web_api(const ipc::BrowseKind& kind) {
+  if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) {
+    if (!cover_dir()) return {ipc::BrowseResult::Error{"no cover dir"}};
+    return {ipc::BrowseResult::Error{"cover download not available"}};
+  }
+  return {ipc::BrowseResult::Error{"Chưa cấu hình Web API (thiếu cache/webapi.json)"}};
+}
+
+int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
+  log::setup();
+
+  ParsedOptions parsed = parse_options(args, own_program_dir());
+  for (const auto& a : parsed.unknown) log::core().warn("unknown argument {}", ipc::to_valid_utf8(a));
+  DaemonConfig config = std::move(parsed.config);
+  log::core().info("quavermixd 0.1.0 starting, cache {}", ipc::to_valid_utf8(config.cache_dir.string()));
+
+  std::error_code ec;
+  set_cover_dir(config.cache_dir / "covers");
+  fs::create_directories(config.cache_dir / "covers", ec);
+
+  log::core().info("Web API: no cache/webapi.json, browsing disabled (playback unaffected)");
+
+  std::uint8_t volume = read_saved_volume(config.cache_dir);
+  SoundPaths sound{paths.dev_snd, paths.asound_cards};
+  OutputChoice output = choose_output_device(config.device, sound);
+  fs::path engine_data = config.engine_data_folder();
+  fs::create_directories(engine_data, ec);
+  std::vector<ipc::AudioOutput> outputs = available_outputs(sound);
+  ipc::Quality quality = read_stream_quality(engine_data);
+
+  ipc::State initial;
+  initial.phase = ipc::Phase::Connecting;
+  initial.device_name = ipc::to_valid_utf8(config.device_name);
+  initial.volume = volume;
+  initial.output = ipc::to_valid_utf8(output.label);
+  initial.available_outputs = std::move(outputs);
+  if (config.device && *config.device != "auto") initial.output_device = ipc::to_valid_utf8(*config.device);
+  initial.quality = quality;
+  StateWatch state(std::move(initial));
+
+  Runtime runtime;
+  auto waker = std::make_shared<Waker>();
+  auto [command_tx, command_rx] = make_channel<DaemonMsg>(waker);
+  serve_ipc(runtime, paths.socket, command_tx, state, browse_without_web_api);
+
+  auto [engine_tx, engine_rx] = make_channel<EngineEvent>(waker);
+
+  std::atomic<bool> sigint{false}, sigterm{false};
+  boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
+  std::function<void(const boost::system::error_code&, int)> on_signal;
+  on_signal = [&](const boost::system::error_code& e, int sig) {
+    if (e) return;
+    (sig == SIGINT ? sigint : sigterm) = true;
+    waker->ring();
+    signals.async_wait(on_signal);
+  };
+  signals.async_wait(on_signal);
+
+  {
+    EventLoop loop(LoopSetup{runtime, config, paths, engine_data, volume, output.alsa_device, state, waker,
+                             std::move(engine_rx), std::move(engine_tx), std::move(command_rx),
+                             std::move(command_tx), sigint, sigterm});
+    loop.run();
+  }
+  state.close();
+  signals.cancel();
+  runtime.shutdown();
+  log::flush_all();
+  return 0;
+}
+
+}  // namespace
+
+int daemon_main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  if (!args.empty() && (args[0] == "--osd-install" || args[0] == "--osd-uninstall")) {
+    LayoutEditMode mode = args[0] == "--osd-install" ? LayoutEditMode::Install : LayoutEditMode::Uninstall;
+    fs::path layout = args.size() > 1 ? fs::path(args[1]) : SystemPaths{}.osd_layout;
+    std::string line = osd_layout_edit(mode, layout);
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    return 0;
+  }
+  // Writes to a closed client socket must fail, not kill the daemon.
+  std::signal(SIGPIPE, SIG_IGN);
+  return run_daemon(args, SystemPaths{});
+}
 
 }  // namespace quavermix::daemon

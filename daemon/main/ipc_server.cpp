@@ -1,0 +1,262 @@
+#include "daemon/main/ipc_server.hpp"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <boost/asio/local/stream_protocol.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
+
+#include <cerrno>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <optional>
+
+#include "daemon/main/log.hpp"
+#include "daemon/main/runtime.hpp"
+#include "ipc/codec.hpp"
+#include "ipc/line_buffer.hpp"
+#include "ipc/utf8.hpp"
+
+namespace quavermix::daemon {
+namespace asio = boost::asio;
+using stream = asio::local::stream_protocol;
+
+namespace {
+
+class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
+ public:
+  ClientConnection(Runtime& rt, stream::socket socket, Sender<DaemonMsg> commands, StateWatch& state,
+                   const BrowseHandler& browse)
+      : rt_(rt), socket_(std::move(socket)), commands_(std::move(commands)), state_(state), browse_(browse) {}
+
+  void start() {
+    commands_.send(DaemonMsg{DaemonMsg::ClientConnected{}});
+    std::weak_ptr<ClientConnection> weak = shared_from_this();
+    auto strand = socket_.get_executor();
+    subscription_ = state_.subscribe([weak, strand] {
+      asio::post(strand, [weak] {
+        if (auto self = weak.lock()) self->write_next();
+      });
+    });
+    asio::post(socket_.get_executor(), [self = shared_from_this()] {
+      self->write_next();
+      self->read_more();
+    });
+  }
+
+ private:
+  void read_more() {
+    if (ended_) return;
+    auto room = lines_.prepare();
+    socket_.async_read_some(asio::buffer(room.data(), room.size()),
+                            [self = shared_from_this()](boost::system::error_code ec, std::size_t n) {
+                              self->on_read(ec, n);
+                            });
+  }
+
+  void on_read(boost::system::error_code ec, std::size_t n) {
+    if (ended_) return;
+    if (ec) {
+      // End of stream: the bytes after the last "\n" still form a line.
+      if (ec == asio::error::eof) {
+        if (auto rest = lines_.take_rest()) final_line_ = std::string(*rest);
+        at_eof_ = true;
+        handle_lines();
+      } else {
+        end();
+      }
+      return;
+    }
+    lines_.commit(n);
+    handle_lines();
+  }
+
+  // Works through the buffered lines until one needs a browse answer or none is left.
+  void handle_lines() {
+    while (!ended_ && !browsing_) {
+      std::optional<std::string> line;
+      if (auto l = lines_.next_line()) {
+        line = std::string(*l);
+      } else if (final_line_) {
+        line = std::move(final_line_);
+        final_line_.reset();
+      } else {
+        break;
+      }
+      auto text = ipc::clean_line(*line);
+      if (!text) {
+        end();  // not UTF-8: the connection is given up
+        return;
+      }
+      auto cmd = ipc::read_command(*text);
+      if (!cmd) continue;
+      if (auto* req = std::get_if<ipc::BrowseRequest>(&cmd->value)) {
+        serve_browse(std::move(*req));
+        return;
+      }
+      commands_.send(DaemonMsg{DaemonMsg::Command{std::move(*cmd)}});
+    }
+    if (ended_ || browsing_) return;
+    if (at_eof_) {
+      end();
+    } else {
+      read_more();
+    }
+  }
+
+  void serve_browse(ipc::BrowseRequest req) {
+    browsing_ = true;
+    asio::post(rt_.blocking(), [self = shared_from_this(), req = std::move(req)]() mutable {
+      ipc::BrowseResult result = self->browse_ ? self->browse_(req.kind)
+                                               : ipc::BrowseResult{ipc::BrowseResult::Error{"no browse service"}};
+      std::string line = ipc::encode_line(ipc::ServerMsg{ipc::BrowseReply{req.id, std::move(result)}});
+      asio::post(self->socket_.get_executor(), [self, line = std::move(line)]() mutable {
+        self->reply_ = std::move(line);
+        self->write_next();
+      });
+    });
+  }
+
+  // One write at a time: a pending browse reply first, then the latest State when it changed.
+  void write_next() {
+    if (ended_ || writing_) return;
+    std::string line;
+    bool was_reply = false;
+    if (reply_) {
+      line = std::move(*reply_);
+      reply_.reset();
+      was_reply = true;
+    } else if (!browsing_) {
+      if (state_.closed()) {
+        end();
+        return;
+      }
+      auto [snapshot, version] = state_.snapshot_with_version();
+      if (sent_version_ && *sent_version_ == version) return;
+      sent_version_ = version;
+      line = ipc::encode_line(ipc::ServerMsg{std::move(snapshot)});
+    } else {
+      return;
+    }
+    writing_ = true;
+    out_ = std::move(line);
+    asio::async_write(socket_, asio::buffer(out_),
+                      [self = shared_from_this(), was_reply](boost::system::error_code ec, std::size_t) {
+                        self->writing_ = false;
+                        if (ec) {
+                          self->end();
+                          return;
+                        }
+                        if (was_reply) {
+                          self->browsing_ = false;
+                          self->handle_lines();
+                        }
+                        self->write_next();
+                      });
+  }
+
+  void end() {
+    if (ended_) return;
+    ended_ = true;
+    subscription_ = {};
+    boost::system::error_code ignored;
+    socket_.shutdown(stream::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    commands_.send(DaemonMsg{DaemonMsg::ClientDisconnected{}});
+  }
+
+  Runtime& rt_;
+  stream::socket socket_;
+  Sender<DaemonMsg> commands_;
+  StateWatch& state_;
+  BrowseHandler browse_;
+  StateWatch::Subscription subscription_;
+  ipc::LineBuffer lines_;
+  std::optional<std::string> final_line_;
+  std::optional<std::string> reply_;
+  std::optional<std::uint64_t> sent_version_;
+  std::string out_;
+  bool at_eof_ = false;
+  bool browsing_ = false;
+  bool writing_ = false;
+  bool ended_ = false;
+};
+
+// Errors that will not go away by themselves: wait a little before the next accept.
+bool is_persistent(const boost::system::error_code& ec) {
+  int v = ec.value();
+  return v == EMFILE || v == ENFILE || v == ENOBUFS || v == ENOMEM;
+}
+
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(Runtime& rt, stream::acceptor acceptor, Sender<DaemonMsg> commands, StateWatch& state,
+           BrowseHandler browse)
+      : rt_(rt),
+        acceptor_(std::move(acceptor)),
+        timer_(rt.io()),
+        commands_(std::move(commands)),
+        state_(state),
+        browse_(std::move(browse)) {}
+
+  void accept() {
+    acceptor_.async_accept(asio::make_strand(rt_.io()),
+                           [self = shared_from_this()](boost::system::error_code ec, stream::socket s) {
+                             if (ec) {
+                               log::core().warn("IPC accept: {}", ec.message());
+                               if (is_persistent(ec)) {
+                                 self->timer_.expires_after(std::chrono::milliseconds(100));
+                                 self->timer_.async_wait([self](auto) { self->accept(); });
+                               } else {
+                                 self->accept();
+                               }
+                               return;
+                             }
+                             std::make_shared<ClientConnection>(self->rt_, std::move(s), self->commands_,
+                                                                self->state_, self->browse_)
+                                 ->start();
+                             self->accept();
+                           });
+  }
+
+ private:
+  Runtime& rt_;
+  stream::acceptor acceptor_;
+  asio::steady_timer timer_;
+  Sender<DaemonMsg> commands_;
+  StateWatch& state_;
+  BrowseHandler browse_;
+};
+
+[[noreturn]] void fail_endpoint(const std::string& why) {
+  log::core().error("cannot open IPC endpoint: {}", why);
+  log::flush_all();
+  std::fflush(nullptr);
+  // Other threads are live: leave without running destructors under them.
+  ::_exit(1);
+}
+
+}  // namespace
+
+void serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
+               StateWatch& state, BrowseHandler browse) {
+  asio::post(runtime.io(), [&runtime, socket_path, commands = std::move(commands), &state,
+                            browse = std::move(browse)]() mutable {
+    ::unlink(socket_path.c_str());
+    boost::system::error_code ec;
+    stream::acceptor acceptor(runtime.io());
+    acceptor.open(stream(), ec);
+    if (!ec) acceptor.bind(stream::endpoint(socket_path.string()), ec);
+    // Only the console's own user may drive the player.
+    if (!ec && ::chmod(socket_path.c_str(), 0600) != 0) ec.assign(errno, boost::system::system_category());
+    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) fail_endpoint(ec.message());
+    std::make_shared<Listener>(runtime, std::move(acceptor), std::move(commands), state, std::move(browse))->accept();
+  });
+}
+
+}  // namespace quavermix::daemon

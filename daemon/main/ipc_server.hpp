@@ -1,0 +1,27 @@
+// The daemon's Unix-socket server: any number of UI clients, each sent the State at once and
+// after every change, each line decoded into a command for the event loop. Browse requests are
+// answered on the connection itself; while one is served that connection reads and sends
+// nothing else.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+
+#include "daemon/main/channel.hpp"
+#include "daemon/main/daemon_msg.hpp"
+#include "daemon/main/state_watch.hpp"
+#include "ipc/messages.hpp"
+
+namespace quavermix::daemon {
+
+class Runtime;
+
+// Answers one browse request; runs on the blocking pool.
+using BrowseHandler = std::function<ipc::BrowseResult(const ipc::BrowseKind&)>;
+
+// Binds the socket (owner-only) and accepts until the process ends. When the socket cannot be
+// opened it logs "cannot open IPC endpoint: {}" and ends the process with status 1.
+void serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
+               StateWatch& state, BrowseHandler browse);
+
+}  // namespace quavermix::daemon
