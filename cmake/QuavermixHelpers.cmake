@@ -29,7 +29,9 @@ function(quavermix_gtest name)
   if(ARG_EMULATOR)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${ARG_EMULATOR}")
   endif()
+  # Cases are named "<program>.<Suite>.<Case>", so `ctest -R <program>` selects one program.
   gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} SKIP_RETURN_CODE 77)
 endfunction()
