@@ -43,13 +43,24 @@ std::uint32_t decode_at(std::string_view s, std::size_t i, std::size_t n) {
   }
 }
 
+}  // namespace
+
 bool is_unicode_space(std::uint32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
          c == 0x3000;
 }
 
-}  // namespace
+std::uint32_t next_char(std::string_view s, std::size_t& at) {
+  std::size_t n = sequence_len(s, at);
+  if (n == 0) {
+    ++at;
+    return 0xFFFD;
+  }
+  std::uint32_t c = decode_at(s, at, n);
+  at += n;
+  return c;
+}
 
 bool is_valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {

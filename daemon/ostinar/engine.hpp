@@ -18,6 +18,7 @@
 #include "daemon/main/channel.hpp"
 #include "daemon/main/config.hpp"
 #include "daemon/main/state_watch.hpp"
+#include "daemon/ostinar/command_channel.hpp"
 
 namespace quavermix::daemon {
 
@@ -80,7 +81,9 @@ class EngineHandle {
 
   std::uint64_t run() const;
   std::shared_ptr<ChildPids> child_pids() const;
-  // Sets the stop cell, then waits a fixed 2 s. Blocks the calling thread.
+  const CommandSender& commands() const;
+  // Sets the stop cell (when a task still listens), then waits a fixed 2 s. Blocks the
+  // calling thread; does not wait for the tasks to end.
   void stop();
 
   EngineLink& link() { return *link_; }
@@ -94,10 +97,17 @@ EngineHandle start_engine_client(Runtime& runtime, EngineConfig config, EngineEv
                                  std::uint64_t run);
 
 // Builds {"command":name,"type":"command",...params} (keys in ascending order) and queues it.
+// Parameters that are not an object add nothing. Never waits; a gone client drops it.
+void send_engine_command(const CommandSender& commands, std::string_view name,
+                         const boost::json::value& params = boost::json::object());
 void send_engine_command(EngineHandle& engine, std::string_view name,
                          const boost::json::value& params = boost::json::object());
 
+// The frame send_engine_command queues.
+boost::json::value engine_command_frame(std::string_view name, const boost::json::value& params);
+
 // UI command -> engine commands, decided from the current State.
+void engine_commands_for(const CommandSender& commands, const ipc::Command& command, const ipc::State& state);
 void engine_commands_for(EngineHandle& engine, const ipc::Command& command, const ipc::State& state);
 
 struct CoverRequest {

@@ -114,24 +114,32 @@ TEST_F(DaemonCore, BrowseIsAnsweredBeforeLaterCommands) {
   ASSERT_TRUE(c.read_line());
   std::string burst = "{\"cmd\":\"browse\",\"id\":7,\"kind\":{\"kind\":\"saved_tracks\",\"offset\":0,\"limit\":50}}\n";
   burst += "{\"cmd\":\"set_sleep_timer\",\"minutes\":5}\n";
-  burst += "[\"browse\",8,[\"cover\",\"http://127.0.0.1/x.jpg\"]]";  // final line without "\n"
+  burst += "[\"browse\",8,[\"cover\",\"http://127.0.0.1/x.jpg\"]]\n";
   c.write(burst);
-  c.shutdown_write();
   EXPECT_EQ(c.read_line(),
             R"x({"type":"browse","id":7,"result":{"kind":"error","message":"Chưa cấu hình Web API (thiếu cache/webapi.json)"}})x");
-  auto next = c.read_line();
-  ASSERT_TRUE(next);
   // The timer's state line and the second answer may come in either order.
-  std::vector<std::string> rest{*next};
-  if (auto more = c.read_line()) rest.push_back(*more);
   bool saw_cover = false, saw_timer = false;
-  for (auto& l : rest) {
-    saw_cover |= l.rfind(R"({"type":"browse","id":8,"result":{"kind":"error")", 0) == 0;
-    saw_timer |= l.find("\"sleep_timer_minutes\":5") != std::string::npos;
+  for (int i = 0; i < 2; ++i) {
+    auto l = c.read_line();
+    ASSERT_TRUE(l);
+    saw_cover |= l->rfind(R"({"type":"browse","id":8,"result":{"kind":"error")", 0) == 0;
+    saw_timer |= l->find("\"sleep_timer_minutes\":5") != std::string::npos;
   }
   EXPECT_TRUE(saw_cover);
   EXPECT_TRUE(saw_timer);
-  EXPECT_TRUE(c.wait_closed());  // after the final line the daemon ends the connection
+}
+
+TEST_F(DaemonCore, FinalLineWithoutNewlineIsAnsweredAtEndOfStream) {
+  auto d = start({});
+  UnixClient c(kSocket);
+  ASSERT_TRUE(c.read_line());
+  c.write("{\"cmd\":\"browse\",\"id\":9,\"kind\":{\"kind\":\"home\",\"refresh\":true}}");
+  c.shutdown_write();
+  auto reply = c.read_line();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->rfind(R"({"type":"browse","id":9,)", 0), 0u) << *reply;
+  EXPECT_TRUE(c.wait_closed());
 }
 
 TEST_F(DaemonCore, InvalidUtf8EndsOnlyThatConnection) {

@@ -57,6 +57,15 @@ TEST(Utf8, RepairAndPrefix) {
   EXPECT_EQ(trim_end_unicode_space("x\xe2\x80\x8b"), "x\xe2\x80\x8b");  // zero width space is not white space
 }
 
+TEST(Utf8, NextCharWalksScalarsAndRepairs) {
+  std::string s = "a\xc3\xa9\xff\xf0\x9f\x8e\xb5\xe2\x80";
+  std::vector<std::uint32_t> got;
+  for (std::size_t at = 0; at < s.size();) got.push_back(next_char(s, at));
+  EXPECT_EQ(got, (std::vector<std::uint32_t>{'a', 0xE9, 0xFFFD, 0x1F3B5, 0xFFFD, 0xFFFD}));
+  EXPECT_TRUE(is_unicode_space(0x3000));
+  EXPECT_FALSE(is_unicode_space(0x200B));
+}
+
 TEST(EstimatePosition, Table) {
   struct Case {
     bool playing;

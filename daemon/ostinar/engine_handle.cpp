@@ -1,0 +1,56 @@
+// Starting and stopping one engine run.
+#include <chrono>
+#include <thread>
+
+#include "daemon/main/runtime.hpp"
+#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/engine_link.hpp"
+#include "daemon/ostinar/supervisor.hpp"
+#include "daemon/ostinar/ws_client.hpp"
+
+namespace quavermix::daemon {
+
+EngineConfig engine_config_from(const DaemonConfig& config, const std::filesystem::path& data_dir,
+                                const std::string& sink_device, std::uint8_t initial_volume) {
+  EngineConfig c;
+  c.engine_dir = config.engine_dir;
+  c.cache_dir = config.cache_dir;
+  c.device_name = config.device_name;
+  c.sink_device = sink_device;
+  c.data_dir = data_dir;
+  c.ws_port = config.ws_port;
+  c.spawn = !config.no_spawn;
+  c.initial_volume = initial_volume;
+  return c;
+}
+
+EngineHandle::EngineHandle(std::shared_ptr<EngineLink> link) : link_(std::move(link)) {}
+EngineHandle::EngineHandle(EngineHandle&&) noexcept = default;
+EngineHandle& EngineHandle::operator=(EngineHandle&&) noexcept = default;
+EngineHandle::~EngineHandle() = default;
+
+std::uint64_t EngineHandle::run() const { return link_->run; }
+std::shared_ptr<ChildPids> EngineHandle::child_pids() const { return link_->child_pids; }
+const CommandSender& EngineHandle::commands() const { return link_->commands; }
+
+void EngineHandle::stop() {
+  link_->stop.set();
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+}
+
+EngineHandle start_engine_client(Runtime& runtime, EngineConfig config, EngineEventSender events,
+                                 std::uint64_t run) {
+  auto [commands, command_rx] = make_command_channel();
+  auto [stop, stop_rx] = make_stop_cell();
+  auto link = std::make_shared<EngineLink>();
+  link->run = run;
+  link->commands = std::move(commands);
+  link->stop = std::move(stop);
+  const std::uint16_t port = config.ws_port;
+  if (config.spawn) start_supervisor(runtime, std::move(config), events, stop_rx, link->child_pids, run);
+  spawn_engine_ws_client(runtime.io().get_executor(),
+                         WsClientArgs{port, std::move(command_rx), std::move(events), std::move(stop_rx), run});
+  return EngineHandle(std::move(link));
+}
+
+}  // namespace quavermix::daemon

@@ -1,0 +1,35 @@
+// One live link to quavermixd: the socket the UI thread writes commands to, and the two
+// channels the reader thread fills with State snapshots and browse replies. Dropping it
+// closes the socket (no shutdown) and both receivers; the reader then ends at its next
+// message.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "ipc/messages.hpp"
+#include "ipc/result.hpp"
+#include "ui/app/channel.hpp"
+#include "ui/app/unique_fd.hpp"
+
+namespace quavermix::ui {
+
+struct Connection {
+  UniqueFd socket;                      // written by the UI thread only
+  Receiver<ipc::State> states;          // disconnected once the reader has ended
+  Receiver<ipc::BrowseReply> replies;
+};
+
+// What one connect attempt sends back: the Connection or why it failed.
+using ConnectOutcome = Result<Connection>;
+
+// Writes all of `bytes` with blocking writes: interrupted writes are repeated, partial ones
+// continued; a write that takes nothing is an error. Never raises SIGPIPE.
+Status write_all(int fd, std::string_view bytes);
+
+// Sends one command line. Without a connection the command is dropped silently. A write error
+// drops the connection (the caller then drops its cached State too) and returns false; the
+// command is lost.
+bool send_command(std::optional<Connection>& connection, const ipc::Command& command);
+
+}  // namespace quavermix::ui

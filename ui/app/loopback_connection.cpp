@@ -1,0 +1,20 @@
+#include "ui/app/loopback_connection.hpp"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace quavermix::ui {
+
+Result<LoopbackConnection> make_loopback_connection() {
+  int fds[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    return Error{std::string("socketpair: ") + std::strerror(errno)};
+  auto [states_tx, states_rx] = make_channel<ipc::State>();
+  auto [replies_tx, replies_rx] = make_channel<ipc::BrowseReply>();
+  return LoopbackConnection{Connection{UniqueFd(fds[0]), std::move(states_rx), std::move(replies_rx)},
+                            std::move(states_tx), std::move(replies_tx), UniqueFd(fds[1])};
+}
+
+}  // namespace quavermix::ui
