@@ -1,12 +1,14 @@
 // The daemon's own duties on the real program: hardware buttons through a FIFO standing in
-// for /dev/input/event0, game detection from the process table, and the menu music of the
-// firmware's settings file under /mnt/UDISK.
+// for /dev/input/event0, game detection from the process table, the menu music of the
+// firmware's settings file under /mnt/UDISK and the sleep timer, with the fake engine on
+// 127.0.0.1 where playback matters.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "daemon/tests/sandbox_case.hpp"
+#include "testing/fake-engine/fake_engine.hpp"
 #include "testing/support/process.hpp"
 #include "testing/support/unix_client.hpp"
 
@@ -23,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using quavermix::testing::FakeEngine;
 using quavermix::testing::Process;
 using quavermix::testing::TempDir;
 using testing::run_in_sandbox;
@@ -38,13 +42,18 @@ class Duties : public ::testing::Test {
   void SetUp() override {
     if (!quavermix::testing::in_sandbox()) GTEST_SKIP() << "needs testing/sandbox";
   }
-  std::unique_ptr<Process> start_daemon(std::vector<std::string> args = {}) {
+  // Without an engine port the client talks to a port nobody listens on.
+  std::unique_ptr<Process> start_daemon(std::vector<std::string> args = {}, std::uint16_t engine_port = 1) {
     args.insert(args.begin(), (quavermix::testing::build_dir() / "daemon" / "quavermixd").string());
-    args.insert(args.end(), {"--no-spawn", "--ws-port", "1"});
+    args.insert(args.end(), {"--no-spawn", "--ws-port", std::to_string(engine_port)});
     auto d = std::make_unique<Process>(args, dir_.path(), std::vector<std::string>{"QUAVERMIX_LOG_STYLE=never"});
     EXPECT_TRUE(d->wait_for_stderr("quavermixd 0.1.0 starting"));
     return d;
   }
+  // The daemon linked to `engine`, which has logged in and plays; the menu music (35 in the
+  // settings file) is muted by then, which shows the daemon has taken in the playing state.
+  // Null when that did not happen.
+  std::unique_ptr<Process> start_playing(FakeEngine& engine);
   // A stand-in process: a copy of sleep under `name` (which becomes its process name),
   // holding `open_file` open when given.
   static std::unique_ptr<Process> stand_in(const std::string& name, const std::string& open_file = "") {
@@ -55,6 +64,41 @@ class Duties : public ::testing::Test {
   }
   TempDir dir_;
 };
+
+// Waits until the engine has received `frame`, `times` times in all.
+bool wait_frame(const FakeEngine& engine, const std::string& frame, std::size_t times = 1,
+                std::chrono::milliseconds timeout = 10s) {
+  auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    auto all = engine.received();
+    if (static_cast<std::size_t>(std::count(all.begin(), all.end(), frame)) >= times) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+const std::string kPause = R"({"command":"pause","type":"command"})";
+const std::string kPlay = R"({"command":"play","type":"command"})";
+const std::string kLoggedIn = R"({"type":"auth_state","logged_in":true,"is_active":true,"device_name":"C"})";
+const std::string kPlaying = R"({"type":"playback_state","status":"playing","item":null})";
+
+const fs::path kSettings = "/mnt/UDISK/system.json";
+std::string settings_with(const std::string& volume) {
+  return "{\n\t\"volume\": 12,\n\t\"bgmvol\": " + volume + ",\n\t\"theme\": \"x\"\n}\n";
+}
+
+std::unique_ptr<Process> Duties::start_playing(FakeEngine& engine) {
+  quavermix::testing::write_file(kSettings, settings_with("35"));
+  auto d = start_daemon({}, engine.port());
+  if (!engine.wait_connections(1, 10s)) return nullptr;
+  engine.send(kLoggedIn);
+  engine.send(kPlaying);
+  if (!d->wait_for_stderr("quavermixd::bgm: bgm: menu music muted (was 35)")) {
+    ADD_FAILURE() << d->stderr_text();
+    return nullptr;
+  }
+  return d;
+}
 
 // The writing end of an input FIFO, opened once the daemon's input thread reads it.
 class InputFifo {
@@ -87,7 +131,9 @@ constexpr std::uint16_t kSelect = 314, kStart = 315;
 TEST_F(Duties, SelectStartHoldStopsThePlayerOnce) {
   if (!run_in_sandbox({"--input", "1", "--pid"})) return;
   auto launcher = stand_in("MainUI");
-  auto d = start_daemon();
+  FakeEngine engine({});
+  auto d = start_playing(engine);
+  ASSERT_TRUE(d);
   InputFifo input("/dev/input/event0");
   ASSERT_TRUE(input.open());
 
@@ -96,6 +142,9 @@ TEST_F(Duties, SelectStartHoldStopsThePlayerOnce) {
   input.key(kStart, 1);
   input.key(kStart, 2);  // auto-repeat changes nothing
   EXPECT_TRUE(d->wait_for_stderr("player stopped; daemon idle", 10s)) << d->stderr_text();
+  EXPECT_TRUE(wait_frame(engine, kPause));
+  EXPECT_TRUE(engine.wait_disconnected(5s));  // the engine link is stopped
+  EXPECT_EQ(quavermix::testing::read_file(kSettings), settings_with("35"));
   std::this_thread::sleep_for(2s);  // held on: nothing more
   input.key(kStart, 0);
   input.key(kStart, 1);  // held again while stopped: no engine, nothing to stop
@@ -145,6 +194,50 @@ TEST_F(Duties, StandInProcessesCountAsGameAndLauncher) {
   launcher->signal(SIGCONT);
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(count(d->stderr_text(), "game ended"), 2u) << d->stderr_text();
+}
+
+TEST_F(Duties, MenuMusicMutedWhenPlaybackStartsAndRestoredAtSigterm) {
+  FakeEngine engine({});
+  auto d = start_playing(engine);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(quavermix::testing::read_file(kSettings), settings_with("0"));
+  EXPECT_EQ(quavermix::testing::read_file(dir_.path() / "cache" / "bgmvol.saved"), "35");
+
+  d->signal(SIGTERM);
+  EXPECT_EQ(d->wait(), 0);
+  EXPECT_EQ(quavermix::testing::read_file(kSettings), settings_with("35"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "cache" / "bgmvol.saved"));
+  EXPECT_FALSE(fs::exists("/mnt/UDISK/system.json.quavermix"));
+}
+
+TEST_F(Duties, SleepTimerPausesPlayback) {
+  FakeEngine engine({});
+  auto d = start_playing(engine);
+  ASSERT_TRUE(d);
+  quavermix::testing::UnixClient ui("/tmp/quavermix.sock");
+  ASSERT_TRUE(ui.read_until("\"playing\":true"));
+  ASSERT_TRUE(ui.write("{\"cmd\":\"set_sleep_timer\",\"minutes\":0}\n"));
+  EXPECT_TRUE(ui.read_until("\"sleep_timer_secs_left\":0,\"sleep_timer_minutes\":0"));
+  EXPECT_TRUE(wait_frame(engine, kPause)) << d->stderr_text();
+  EXPECT_TRUE(ui.read_until("\"sleep_timer_secs_left\":null,\"sleep_timer_minutes\":null"));
+  EXPECT_TRUE(d->wait_for_stderr("sleep timer: paused playback"));
+}
+
+TEST_F(Duties, GamePausesPlaybackAndItsEndResumesIt) {
+  if (!run_in_sandbox({"--pid"})) return;
+  quavermix::testing::write_file("/dev/fb0", "");
+  auto launcher = stand_in("MainUI");
+  FakeEngine engine({});
+  auto d = start_playing(engine);
+  ASSERT_TRUE(d);
+
+  auto game = stand_in("retroarch", "/dev/fb0");
+  EXPECT_TRUE(d->wait_for_stderr("pausing for game")) << d->stderr_text();
+  EXPECT_TRUE(wait_frame(engine, kPause));
+  engine.send(R"({"type":"playback_changed","status":"paused"})");
+  game.reset();
+  EXPECT_TRUE(d->wait_for_stderr("resuming after game")) << d->stderr_text();
+  EXPECT_TRUE(wait_frame(engine, kPlay));
 }
 
 TEST_F(Duties, MenuMusicSavedByAnEarlierRunIsRestoredAtSigterm) {
