@@ -82,10 +82,16 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   };
   signals.async_wait(on_signal);
 
+  // Button events wait for the 100 ms tick, so they need not wake the loop. The channel
+  // closes only when every input thread has ended.
+  auto [button_tx, button_rx] = make_channel<InputEvent>();
+  start_input_threads(paths.dev_input, button_tx);
+  button_tx = {};
+
   {
     EventLoop loop(LoopSetup{runtime, config, paths, engine_data, volume, output.alsa_device, state, waker,
                              std::move(engine_rx), std::move(engine_tx), std::move(command_rx),
-                             std::move(command_tx), sigint, sigterm});
+                             std::move(command_tx), sigint, sigterm, std::move(button_rx)});
     loop.run();
   }
   state.close();

@@ -2,10 +2,13 @@
 
 #include <boost/json/serialize.hpp>
 
+#include <boost/asio/post.hpp>
+
 #include <array>
 #include <system_error>
 #include <thread>
 
+#include "daemon/game/game_check.hpp"
 #include "daemon/main/log.hpp"
 #include "daemon/main/runtime.hpp"
 #include "daemon/ostinar/output_switch.hpp"
@@ -34,7 +37,9 @@ EventLoop::EventLoop(LoopSetup setup)
     : s_(std::move(setup)),
       rng_(std::random_device{}()),
       configured_device_(s_.config.device),
-      current_sink_device_(s_.start_sink_device) {
+      current_sink_device_(s_.start_sink_device),
+      game_(s_.config.game_ignore),
+      menu_music_{s_.paths.system_json, s_.config.cache_dir / "bgmvol.saved"} {
   start_engine();
 }
 
@@ -302,9 +307,44 @@ void EventLoop::tick_500() {
         s_.state.modify([&](ipc::State& st) { st.sleep_timer_secs_left = secs; });
     }
   }
+  login_watchdog();
+  if (menu_music_muted_ && tick_count_ % 6 == 3) mute_menu_music();
+  if (!configured_device_ && tick_count_ % 6 == 0) rescan_output();
+  check_for_game(game_, {s_.paths.proc, client_count_, engine_ ? &*engine_ : nullptr, s_.state});
 }
 
-void EventLoop::tick_100() {}
+// An engine that has not logged in after 40 s is restarted, at most twice per start, which
+// is what brings it back when the WiFi came up late.
+void EventLoop::login_watchdog() {
+  constexpr auto kLoginWait = 40s;
+  constexpr std::uint32_t kMaxRestarts = 2;
+  if (logged_in_ || !engine_ || login_attempts_ >= kMaxRestarts) return;
+  if (Clock::now() - engine_started_at_ <= kLoginWait) return;
+  ++login_attempts_;
+  log::core().info("ostinar: not logged in after {}s (attempt {}/{}), restarting for WiFi",
+                   std::chrono::seconds(kLoginWait).count(), login_attempts_, kMaxRestarts);
+  stop_engine();
+  start_engine();
+}
+
+// Follows a USB DAC plugged in or pulled out; a failed switch is simply tried again later.
+void EventLoop::rescan_output() {
+  OutputChoice choice = choose_output_device(std::nullopt, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
+  if (choice.alsa_device == current_sink_device_) return;
+  if (!switch_output(current_sink_device_, choice.alsa_device)) return;
+  current_sink_device_ = choice.alsa_device;
+  s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
+}
+
+void EventLoop::tick_100() {
+  if (hold_.tick(s_.buttons, Clock::now()) && client_count_ == 0 && !game_.active() && engine_) {
+    log::core().info("SELECT+START held: stopping");
+    boost::asio::post(s_.runtime.blocking(), [motor = s_.paths.motor_level] { rumble_pulse(motor); });
+    send_engine_command(*engine_, "pause");
+    stop_engine();
+    enter_stopped();
+  }
+}
 
 void EventLoop::enter_stopped() {
   restore_menu_music();
@@ -324,9 +364,8 @@ void EventLoop::enter_stopped() {
   log::core().info("player stopped; daemon idle");
 }
 
-// The launcher's menu music is left alone until menu-music handling exists.
-void EventLoop::mute_menu_music() {}
-void EventLoop::restore_menu_music() {}
+void EventLoop::mute_menu_music() { bgm_mute(menu_music_); }
+void EventLoop::restore_menu_music() { bgm_restore(menu_music_); }
 
 void EventLoop::shutdown() {
   log::core().info("shutting down");

@@ -13,7 +13,10 @@
 #include <random>
 #include <string>
 
+#include "daemon/bgm/menu_music.hpp"
+#include "daemon/game/game_watch.hpp"
 #include "daemon/main/audio_output.hpp"
+#include "daemon/main/buttons.hpp"
 #include "daemon/main/channel.hpp"
 #include "daemon/main/config.hpp"
 #include "daemon/main/daemon_msg.hpp"
@@ -40,6 +43,7 @@ struct LoopSetup {
   Sender<DaemonMsg> command_sender;
   const std::atomic<bool>& sigint;
   const std::atomic<bool>& sigterm;
+  Receiver<InputEvent> buttons;  // drained on the 100 ms tick
 };
 
 class EventLoop {
@@ -61,6 +65,8 @@ class EventLoop {
   void on_set_sleep_timer(std::optional<std::uint32_t> minutes);
   void tick_500();
   void tick_100();
+  void login_watchdog();
+  void rescan_output();
   void start_engine();
   void stop_engine();
   void enter_stopped();
@@ -87,6 +93,9 @@ class EventLoop {
   std::uint32_t tick_count_ = 0;
   bool item_sample_logged_ = false;
   std::optional<std::string> last_details_uri_;
+  GameWatch game_;
+  ButtonHold hold_;
+  MenuMusicFiles menu_music_;
 };
 
 // Sleep-timer arithmetic in 64 bits, saturating: the seconds shown and the deadline.
