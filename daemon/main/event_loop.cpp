@@ -331,7 +331,7 @@ void EventLoop::login_watchdog() {
 void EventLoop::rescan_output() {
   OutputChoice choice = choose_output_device(std::nullopt, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
   if (choice.alsa_device == current_sink_device_) return;
-  if (!switch_output(current_sink_device_, choice.alsa_device)) return;
+  if (!switch_output(s_.paths.pulse_socket, current_sink_device_, choice.alsa_device)) return;
   current_sink_device_ = choice.alsa_device;
   s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
 }
