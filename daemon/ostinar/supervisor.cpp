@@ -159,7 +159,7 @@ struct Supervisor {
 asio::awaitable<void> supervise_engine(EngineConfig config, EngineEventSender events, StopReceiver stop,
                                        std::shared_ptr<ChildPids> child_pids, std::uint64_t run,
                                        asio::thread_pool& blocking) {
-  Supervisor s{std::move(config), std::move(events), std::move(stop), std::move(child_pids), run, blocking, {}};
+  Supervisor s{std::move(config), std::move(events), std::move(stop), std::move(child_pids), run, blocking, {}, {}, {}};
   co_await s.run();
 }
 
