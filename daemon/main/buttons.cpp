@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "daemon/main/unique_fd.hpp"
+#include "daemon/process/unique_fd.hpp"
 
 namespace quavermix::daemon {
 namespace {

@@ -1,6 +1,6 @@
 #include "daemon/main/files.hpp"
 
-#include "daemon/main/unique_fd.hpp"
+#include "daemon/process/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -95,7 +95,7 @@ Status replace_file(const std::filesystem::path& path, const std::filesystem::pa
   if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0) return fail(os_error(errno));
   if (auto w = write_all(fd.get(), bytes); !w) return fail(Error{w.error()});
   if (::fsync(fd.get()) != 0) return fail(os_error(errno));
-  if (!fd.reset()) return fail(os_error(errno));
+  if (!fd.close()) return fail(os_error(errno));
 
   int err = 0;
   if (how == Replace::OnlyIfAbsent)
