@@ -8,6 +8,15 @@ function(quavermix_library_sources out dir)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
+# Unit-test sources of the modules below `dir`: every .cpp in a tests/ folder at any depth,
+# except `dir`/tests itself, which holds the whole-program tests.
+function(quavermix_unit_test_sources out dir)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs INCLUDE REGEX "/tests/")
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
 # One GoogleTest program from the given sources, registered with CTest case by case.
 # EMULATOR runs every case (and the listing) through a wrapper such as testing/sandbox.
 function(quavermix_gtest name)

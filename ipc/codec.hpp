@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "ipc/messages.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::ipc {
 

@@ -6,8 +6,8 @@
 #include <charconv>
 #include <system_error>
 
-#include "daemon/main/files.hpp"
-#include "daemon/main/log.hpp"
+#include "common/files.hpp"
+#include "daemon/base/log.hpp"
 
 namespace quavermix::daemon {
 namespace {

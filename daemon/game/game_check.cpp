@@ -2,8 +2,8 @@
 
 #include <unistd.h>
 
-#include "daemon/main/log.hpp"
-#include "daemon/main/text_escape.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/text_escape.hpp"
 
 namespace quavermix::daemon {
 

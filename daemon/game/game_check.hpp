@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "daemon/game/game_watch.hpp"
-#include "daemon/main/state_watch.hpp"
+#include "daemon/base/state_watch.hpp"
 #include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {

@@ -10,7 +10,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {

@@ -4,18 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <system_error>
 #include <thread>
 
-#include "daemon/process/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 namespace quavermix::daemon {
 namespace {
-
-constexpr std::uint16_t kKeyEvent = 1;  // EV_KEY
-constexpr std::int32_t kAutoRepeat = 2;
 
 // Reads exactly one record; false at end of file or on an error.
 bool read_record(int fd, unsigned char (&record)[kInputRecordSize]) {
@@ -36,14 +32,9 @@ void write_motor(const std::filesystem::path& path, const char* level) {
 
 }  // namespace
 
-std::optional<InputEvent> decode_input_record(const unsigned char (&record)[kInputRecordSize]) {
-  std::uint16_t type = 0, code = 0;
-  std::int32_t value = 0;
-  std::memcpy(&type, record + 16, sizeof type);
-  std::memcpy(&code, record + 18, sizeof code);
-  std::memcpy(&value, record + 20, sizeof value);
-  if (type != kKeyEvent || (code != kSelect && code != kStart) || value == kAutoRepeat) return std::nullopt;
-  return InputEvent{code, value != 0};
+std::optional<InputEvent> button_event(const InputRecord& r) {
+  if (r.type != kEvKey || (r.code != kSelect && r.code != kStart) || r.value == kKeyAutoRepeat) return std::nullopt;
+  return InputEvent{r.code, r.value != 0};
 }
 
 void watch_input_device(const std::filesystem::path& device, Sender<InputEvent> events) {
@@ -51,7 +42,7 @@ void watch_input_device(const std::filesystem::path& device, Sender<InputEvent> 
   if (!fd) return;
   unsigned char record[kInputRecordSize];
   while (read_record(fd.get(), record)) {
-    if (auto e = decode_input_record(record); e && !events.send(*e)) return;
+    if (auto e = button_event(decode_input_record(record)); e && !events.send(*e)) return;
   }
 }
 

@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "daemon/main/channel.hpp"
+#include "common/channel.hpp"
+#include "common/input_record.hpp"
 
 namespace quavermix::daemon {
 
@@ -22,11 +23,8 @@ struct InputEvent {
 inline constexpr std::uint16_t kSelect = 314;  // BTN_SELECT
 inline constexpr std::uint16_t kStart = 315;   // BTN_START
 
-// The kernel's struct input_event on a 64-bit system: time (16), type, code, value.
-inline constexpr std::size_t kInputRecordSize = 24;
-
 // The button event in one record, or nothing for any other record (auto-repeat included).
-std::optional<InputEvent> decode_input_record(const unsigned char (&record)[kInputRecordSize]);
+std::optional<InputEvent> button_event(const InputRecord& record);
 
 // Body of one input thread: reads `device` until it fails or the receiver is gone.
 void watch_input_device(const std::filesystem::path& device, Sender<InputEvent> events);

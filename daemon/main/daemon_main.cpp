@@ -14,8 +14,8 @@
 #include "daemon/main/audio_output.hpp"
 #include "daemon/main/event_loop.hpp"
 #include "daemon/main/ipc_server.hpp"
-#include "daemon/main/log.hpp"
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/widget/layout_edit.hpp"
 #include "ipc/utf8.hpp"
 
@@ -66,10 +66,10 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
 
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
-  auto [command_tx, command_rx] = make_channel<DaemonMsg>(waker);
+  auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
   serve_ipc(runtime, paths.socket, command_tx, state, browse_without_web_api);
 
-  auto [engine_tx, engine_rx] = make_channel<EngineEvent>(waker);
+  auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
 
   std::atomic<bool> sigint{false}, sigterm{false};
   boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);

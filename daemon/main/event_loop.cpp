@@ -9,8 +9,8 @@
 #include <thread>
 
 #include "daemon/game/game_check.hpp"
-#include "daemon/main/log.hpp"
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/output_switch.hpp"
 #include "ipc/utf8.hpp"
 

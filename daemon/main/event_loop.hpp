@@ -17,11 +17,11 @@
 #include "daemon/game/game_watch.hpp"
 #include "daemon/main/audio_output.hpp"
 #include "daemon/main/buttons.hpp"
-#include "daemon/main/channel.hpp"
+#include "daemon/base/waker.hpp"
 #include "daemon/main/config.hpp"
 #include "daemon/main/daemon_msg.hpp"
-#include "daemon/main/state_watch.hpp"
-#include "daemon/main/system_paths.hpp"
+#include "daemon/base/state_watch.hpp"
+#include "daemon/base/system_paths.hpp"
 #include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {

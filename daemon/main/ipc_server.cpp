@@ -15,8 +15,8 @@
 #include <memory>
 #include <optional>
 
-#include "daemon/main/log.hpp"
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/runtime.hpp"
 #include "ipc/codec.hpp"
 #include "ipc/line_buffer.hpp"
 #include "ipc/utf8.hpp"

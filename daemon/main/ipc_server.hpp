@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "daemon/main/channel.hpp"
+#include "daemon/base/waker.hpp"
 #include "daemon/main/daemon_msg.hpp"
-#include "daemon/main/state_watch.hpp"
+#include "daemon/base/state_watch.hpp"
 #include "ipc/messages.hpp"
 
 namespace quavermix::daemon {

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/path_exists.hpp"
 #include "daemon/ostinar/device_text.hpp"
 #include "daemon/process/tool_run.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/main/system_paths.hpp"
+#include "daemon/base/system_paths.hpp"
 
 namespace quavermix::daemon {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

@@ -15,11 +15,11 @@
 #include <variant>
 #include <vector>
 
-#include "daemon/main/channel.hpp"
+#include "daemon/base/waker.hpp"
 #include "daemon/main/config.hpp"
-#include "daemon/main/state_watch.hpp"
-#include "daemon/main/system_paths.hpp"
-#include "daemon/ostinar/command_channel.hpp"
+#include "daemon/base/state_watch.hpp"
+#include "daemon/base/system_paths.hpp"
+#include "daemon/ostinar/engine_commands.hpp"
 
 namespace quavermix::daemon {
 

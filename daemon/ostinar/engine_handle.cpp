@@ -2,7 +2,7 @@
 #include <chrono>
 #include <thread>
 
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/engine.hpp"
 #include "daemon/ostinar/engine_link.hpp"
 #include "daemon/ostinar/supervisor.hpp"

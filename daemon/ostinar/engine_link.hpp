@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "daemon/ostinar/command_channel.hpp"
+#include "daemon/ostinar/engine_commands.hpp"
 #include "daemon/ostinar/engine.hpp"
 #include "daemon/ostinar/stop_cell.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 
 namespace quavermix::daemon {
 namespace {

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/pactl.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

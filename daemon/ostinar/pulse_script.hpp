@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

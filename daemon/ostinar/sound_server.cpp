@@ -13,11 +13,11 @@
 
 #include <fmt/format.h>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/path_exists.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
-#include "daemon/ostinar/rotating_log.hpp"
-#include "daemon/process/blocking_job.hpp"
+#include "daemon/base/rotating_log.hpp"
+#include "daemon/base/blocking_job.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {

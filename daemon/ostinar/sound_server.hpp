@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "daemon/main/system_paths.hpp"
+#include "daemon/base/system_paths.hpp"
 #include "daemon/ostinar/bluetooth.hpp"
 #include "daemon/ostinar/engine.hpp"
 #include "daemon/process/child.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

@@ -1,6 +1,6 @@
 #include "daemon/ostinar/status_text.hpp"
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 
 namespace quavermix::daemon {
 

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <vector>
 
-#include "daemon/ostinar/async_signal.hpp"
+#include "daemon/base/async_signal.hpp"
 
 namespace quavermix::daemon {
 

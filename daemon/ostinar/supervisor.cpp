@@ -9,11 +9,11 @@
 #include <random>
 #include <system_error>
 
-#include "daemon/main/log.hpp"
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/path_exists.hpp"
-#include "daemon/ostinar/async_signal.hpp"
-#include "daemon/ostinar/rotating_log.hpp"
+#include "daemon/base/async_signal.hpp"
+#include "daemon/base/rotating_log.hpp"
 #include "daemon/ostinar/sound_server.hpp"
 #include "daemon/ostinar/engine_process.hpp"
 #include "daemon/ostinar/status_text.hpp"

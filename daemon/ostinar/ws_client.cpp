@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "daemon/main/log.hpp"
-#include "daemon/ostinar/async_signal.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/async_signal.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -146,7 +146,7 @@ asio::awaitable<Ended> serve_connection(std::shared_ptr<Connection> conn, WsClie
 asio::awaitable<void> engine_ws_client(WsClientArgs a) {
   auto ex = co_await asio::this_coro::executor;
   auto wake = AsyncSignal::make(ex);
-  a.commands.set_signal(wake);
+  a.commands.set_notifier([wake] { wake->ring(); });
   for (;;) {
     if (a.stop.value()) co_return;
     auto c = std::make_shared<Connection>();

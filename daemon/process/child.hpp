@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "daemon/process/unique_fd.hpp"
-#include "ipc/result.hpp"
+#include "common/unique_fd.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

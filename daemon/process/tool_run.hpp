@@ -7,7 +7,7 @@
 #include <string>
 
 #include "daemon/process/child.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

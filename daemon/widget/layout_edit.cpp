@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "daemon/main/files.hpp"
-#include "daemon/main/text_escape.hpp"
+#include "common/files.hpp"
+#include "daemon/base/text_escape.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::daemon {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ipc/messages.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::testing {
 

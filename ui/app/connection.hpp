@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ipc/messages.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/app/channel.hpp"
 #include "ui/app/unique_fd.hpp"
 

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ipc/messages.hpp"
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/app/channel.hpp"
 #include "ui/app/connection.hpp"
 #include "ui/app/unique_fd.hpp"

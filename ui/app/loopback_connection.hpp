@@ -3,7 +3,7 @@
 // command lines from `peer`, drop the senders to end the connection.
 #pragma once
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/app/channel.hpp"
 #include "ui/app/connection.hpp"
 #include "ui/app/unique_fd.hpp"

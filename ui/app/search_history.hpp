@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::ui {
 

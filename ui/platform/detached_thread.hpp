@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::ui {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/platform/console.hpp"
 
 namespace quavermix::ui {

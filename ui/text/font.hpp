@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
 namespace quavermix::ui {
 

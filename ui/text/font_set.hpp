@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/fb/surface.hpp"
 #include "ui/text/font.hpp"
 #include "ui/text/glyph_cache.hpp"

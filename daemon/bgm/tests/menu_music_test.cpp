@@ -11,7 +11,7 @@
 #include <string>
 
 #include "daemon/bgm/menu_music.hpp"
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 
 namespace quavermix::daemon {
 namespace {

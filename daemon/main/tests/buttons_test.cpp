@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "daemon/main/buttons.hpp"
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -60,13 +60,13 @@ TEST(Buttons, DecodesRecordsFromAFifo) {
   while (auto e = rx.try_recv()) got.push_back(*e);
   std::vector<InputEvent> want = {{kSelect, true}, {kStart, true}, {kStart, false}, {kSelect, false}};
   EXPECT_EQ(got, want);
-  EXPECT_TRUE(rx.finished());
+  EXPECT_TRUE(rx.disconnected());
 }
 
 TEST(Buttons, MissingDeviceEndsTheThread) {
   auto [tx, rx] = make_channel<InputEvent>();
   watch_input_device("/nonexistent/event0", std::move(tx));
-  EXPECT_TRUE(rx.finished());
+  EXPECT_TRUE(rx.disconnected());
 }
 
 TEST(ButtonHold, FiresOncePerHold) {

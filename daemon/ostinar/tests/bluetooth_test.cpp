@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/bluetooth.hpp"
-#include "daemon/ostinar/tests/log_capture.hpp"
+#include "testing/support/log_capture.hpp"
 #include "testing/support/fake_tools.hpp"
 #include "testing/support/process.hpp"
 

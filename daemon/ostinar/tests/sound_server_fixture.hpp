@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/pactl.hpp"
 #include "daemon/ostinar/sound_server.hpp"
 #include "testing/support/fake_tools.hpp"

@@ -3,9 +3,9 @@
 
 #include <chrono>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
-#include "daemon/ostinar/tests/log_capture.hpp"
+#include "testing/support/log_capture.hpp"
 #include "daemon/ostinar/tests/sound_server_fixture.hpp"
 
 namespace quavermix::daemon {

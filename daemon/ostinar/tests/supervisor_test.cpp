@@ -7,11 +7,11 @@
 #include <fstream>
 #include <thread>
 
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/engine_process.hpp"
 #include "daemon/ostinar/status_text.hpp"
 #include "daemon/ostinar/supervisor.hpp"
-#include "daemon/ostinar/tests/log_capture.hpp"
+#include "testing/support/log_capture.hpp"
 #include "daemon/ostinar/tests/sound_server_fixture.hpp"
 
 namespace quavermix::daemon {

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <thread>
 
-#include "daemon/main/channel.hpp"
-#include "daemon/main/log.hpp"
-#include "daemon/main/runtime.hpp"
+#include "daemon/base/waker.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/engine.hpp"
 #include "testing/fake-engine/fake_engine.hpp"
 
@@ -34,7 +34,7 @@ std::uint16_t closed_port() {
 class WsClientTest : public ::testing::Test {
  protected:
   WsClientTest() {
-    auto ch = make_channel<EngineEvent>(waker_);
+    auto ch = make_channel<EngineEvent>(ring_on_send(waker_));
     events_tx_ = std::move(ch.first);
     events_ = std::move(ch.second);
     sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_);

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 #include "daemon/widget/layout_edit.hpp"
 
 namespace quavermix::daemon {

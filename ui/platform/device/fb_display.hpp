@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 #include "ui/platform/console.hpp"
 #include "ui/platform/device/device_handle.hpp"
 #include "ui/platform/device/kernel.hpp"

@@ -1,7 +1,7 @@
 // Escaping outside text for log lines and for the quoted reason of the layout modes.
 #include <gtest/gtest.h>
 
-#include "daemon/main/text_escape.hpp"
+#include "daemon/base/text_escape.hpp"
 
 namespace quavermix::daemon {
 namespace {

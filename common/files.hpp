@@ -7,9 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "ipc/result.hpp"
+#include "common/result.hpp"
 
-namespace quavermix::daemon {
+namespace quavermix {
+
+// Writes every byte, retrying short writes and EINTR; the error is the system's wording.
+Status write_all(int fd, std::string_view bytes);
 
 // The whole file as bytes; the error text is the system's wording ("No such file or directory").
 Result<std::string> read_file(const std::filesystem::path& path);
@@ -30,4 +33,4 @@ Status replace_file(const std::filesystem::path& path, const std::filesystem::pa
 // The text of errno `err` as the system words it.
 std::string errno_text(int err);
 
-}  // namespace quavermix::daemon
+}  // namespace quavermix

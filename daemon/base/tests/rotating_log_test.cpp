@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "daemon/ostinar/rotating_log.hpp"
+#include "daemon/base/rotating_log.hpp"
 #include "testing/support/process.hpp"
 
 namespace quavermix::daemon {

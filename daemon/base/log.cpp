@@ -1,4 +1,4 @@
-#include "daemon/main/log.hpp"
+#include "daemon/base/log.hpp"
 
 #include <spdlog/cfg/helpers.h>
 #include <spdlog/sinks/stdout_color_sinks.h>

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 
-namespace quavermix::daemon {
+namespace quavermix {
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,4 +64,4 @@ TEST(SiblingPath, NameDotSuffix) {
 }
 
 }  // namespace
-}  // namespace quavermix::daemon
+}  // namespace quavermix

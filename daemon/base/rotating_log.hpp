@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "daemon/process/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 namespace quavermix::daemon {
 

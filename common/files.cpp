@@ -1,6 +1,6 @@
-#include "daemon/main/files.hpp"
+#include "common/files.hpp"
 
-#include "daemon/process/unique_fd.hpp"
+#include "common/unique_fd.hpp"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -11,24 +11,10 @@
 #include <cstring>
 #include <system_error>
 
-namespace quavermix::daemon {
+namespace quavermix {
 namespace {
 
-
 Error os_error(int err) { return Error{errno_text(err)}; }
-
-Status write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return os_error(errno);
-    }
-    if (n == 0) return Error{"failed to write whole buffer"};
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return ok_status();
-}
 
 // Moves tmp to path, failing with EEXIST when path exists already.
 int rename_no_replace(const char* tmp, const char* path) {
@@ -50,6 +36,20 @@ void sync_folder(const std::filesystem::path& path) {
 }  // namespace
 
 std::string errno_text(int err) { return std::generic_category().message(err); }
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) return Error{"failed to write whole buffer"};
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return ok_status();
+}
+
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -111,4 +111,4 @@ Status replace_file(const std::filesystem::path& path, const std::filesystem::pa
   return ok_status();
 }
 
-}  // namespace quavermix::daemon
+}  // namespace quavermix

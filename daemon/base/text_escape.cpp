@@ -1,4 +1,4 @@
-#include "daemon/main/text_escape.hpp"
+#include "daemon/base/text_escape.hpp"
 
 #include <fmt/format.h>
 #include <locale.h>

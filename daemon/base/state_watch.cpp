@@ -1,4 +1,4 @@
-#include "daemon/main/state_watch.hpp"
+#include "daemon/base/state_watch.hpp"
 
 namespace quavermix::daemon {
 

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace quavermix::daemon {
+namespace quavermix {
 
 class UniqueFd {
  public:
@@ -35,4 +35,4 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-}  // namespace quavermix::daemon
+}  // namespace quavermix

@@ -1,4 +1,4 @@
-#include "daemon/ostinar/rotating_log.hpp"
+#include "daemon/base/rotating_log.hpp"
 
 #include <fcntl.h>
 
