@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "ipc/codec.hpp"
+#include "ipc/enum_names.hpp"
 #include "ipc/json_tape.hpp"
 
 namespace quavermix::ipc {
@@ -154,13 +155,6 @@ E read_enum(View v, const std::array<std::string_view, N>& names) {
   fail("unknown enumeration value");
 }
 
-constexpr std::array<std::string_view, 3> kPhase{"waiting_for_login", "connecting", "ready"};
-constexpr std::array<std::string_view, 3> kRepeat{"off", "context", "track"};
-constexpr std::array<std::string_view, 3> kQuality{"normal", "high", "very_high"};
-constexpr std::array<std::string_view, 11> kSectionKind{
-    "recent",     "made_for_today", "artist_radio", "new_from_artists", "best_of",
-    "albums_for_you", "top_tracks", "top_artists", "playlists", "albums", "followed_artists"};
-
 // A record read as an object or as an array of its values.
 template <std::size_t N>
 Fields<N> record(View v, const std::array<std::string_view, N>& names) {
@@ -239,7 +233,7 @@ Track read_track(View v) {
 
 State read_state(const Fields<19>& f) {
   State s;
-  s.phase = read_enum<Phase>(required(f[0]), kPhase);
+  s.phase = read_enum<Phase>(required(f[0]), kPhaseNames);
   s.device_name = req_string(f[1]);
   s.user_name = opt_string(f[2]);
   if (f[3] && !f[3]->is_null()) s.track = read_track(*f[3]);
@@ -248,7 +242,7 @@ State read_state(const Fields<19>& f) {
   s.position_stamp_ms = req_int<std::uint64_t>(f[6]);
   s.volume = req_int<std::uint8_t>(f[7]);
   s.shuffle = req_bool(f[8]);
-  s.repeat = read_enum<RepeatMode>(required(f[9]), kRepeat);
+  s.repeat = read_enum<RepeatMode>(required(f[9]), kRepeatModeNames);
   s.output = req_string(f[10]);
   s.available_outputs = read_list(required(f[11]), [](View e) {
     auto o = record<2>(e, {"id", "label"});
@@ -259,7 +253,7 @@ State read_state(const Fields<19>& f) {
   s.sleep_timer_minutes = opt_u32(f[14]);
   s.output_device = opt_string(f[15]);
   // Default keys: absent takes the default, null is refused.
-  if (f[16]) s.quality = read_enum<Quality>(*f[16], kQuality);
+  if (f[16]) s.quality = read_enum<Quality>(*f[16], kQualityNames);
   if (f[17]) s.queue = read_list(*f[17], [](View e) {
       auto q = record<3>(e, {"uri", "title", "artists"});
       return QueueEntry{req_string(q[0]), req_string(q[1]), req_string(q[2])};
@@ -297,7 +291,7 @@ BrowseResult read_result(View v) {
       h.user_name = opt_string(f[0]);
       h.sections = read_list(required(f[1]), [](View e) {
         auto s = record<3>(e, {"kind", "items", "note"});
-        return HomeSection{read_enum<HomeSectionKind>(required(s[0]), kSectionKind), read_items(s[1]),
+        return HomeSection{read_enum<HomeSectionKind>(required(s[0]), kHomeSectionKindNames), read_items(s[1]),
                            opt_string(s[2])};
       });
       return {std::move(h)};
@@ -376,7 +370,7 @@ Command read_command_value(View v) {
     case 6: { auto f = variant_fields<1>(t, {"on"}); return {C::SetShuffle{req_bool(f[0])}}; }
     case 7: {
       auto f = variant_fields<1>(t, {"mode"});
-      return {C::SetRepeat{read_enum<RepeatMode>(required(f[0]), kRepeat)}};
+      return {C::SetRepeat{read_enum<RepeatMode>(required(f[0]), kRepeatModeNames)}};
     }
     case 8: unit_variant(t); return {C::Quit{}};
     case 9: {
@@ -391,7 +385,7 @@ Command read_command_value(View v) {
     case 12: { auto f = variant_fields<1>(t, {"device"}); return {C::SetOutputDevice{opt_string(f[0])}}; }
     case 13: {
       auto f = variant_fields<1>(t, {"quality"});
-      return {C::SetQuality{read_enum<Quality>(required(f[0]), kQuality)}};
+      return {C::SetQuality{read_enum<Quality>(required(f[0]), kQualityNames)}};
     }
     default: { auto f = variant_fields<1>(t, {"minutes"}); return {C::SetSleepTimer{opt_u32(f[0])}}; }
   }

@@ -2,43 +2,16 @@
 #include <type_traits>
 
 #include "ipc/codec.hpp"
+#include "ipc/enum_names.hpp"
 #include "ipc/json_writer.hpp"
 
 namespace quavermix::ipc {
 
-const char* to_string(Phase v) {
-  switch (v) {
-    case Phase::WaitingForLogin: return "waiting_for_login";
-    case Phase::Connecting: return "connecting";
-    case Phase::Ready: return "ready";
-  }
-  return "connecting";
-}
-
-const char* to_string(RepeatMode v) {
-  switch (v) {
-    case RepeatMode::Off: return "off";
-    case RepeatMode::Context: return "context";
-    case RepeatMode::Track: return "track";
-  }
-  return "off";
-}
-
-const char* to_string(Quality v) {
-  switch (v) {
-    case Quality::Normal: return "normal";
-    case Quality::High: return "high";
-    case Quality::VeryHigh: return "very_high";
-  }
-  return "high";
-}
-
+const char* to_string(Phase v) { return enum_name(v, kPhaseNames, Phase::Connecting).data(); }
+const char* to_string(RepeatMode v) { return enum_name(v, kRepeatModeNames, RepeatMode::Off).data(); }
+const char* to_string(Quality v) { return enum_name(v, kQualityNames, Quality::High).data(); }
 const char* to_string(HomeSectionKind v) {
-  static constexpr const char* names[] = {
-      "recent",  "made_for_today", "artist_radio", "new_from_artists", "best_of",  "albums_for_you",
-      "top_tracks", "top_artists", "playlists",    "albums",           "followed_artists"};
-  auto i = static_cast<std::size_t>(v);
-  return i < std::size(names) ? names[i] : "recent";
+  return enum_name(v, kHomeSectionKindNames, HomeSectionKind::Recent).data();
 }
 
 namespace {

@@ -18,11 +18,12 @@ class JsonWriter {
   void begin_array() { open('['); }
   void end_array() { close(']'); }
 
-  // Key of the next member.
+  // Key of the next member: a plain name of the protocol, written without escaping.
   void key(std::string_view k) {
     separate();
-    write_string(k);
-    out_.push_back(':');
+    out_.push_back('"');
+    out_.append(k);
+    out_.append("\":", 2);
     after_key_ = true;
   }
 

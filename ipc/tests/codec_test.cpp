@@ -9,6 +9,11 @@
 namespace quavermix::ipc {
 namespace {
 
+std::string fmt_u00(unsigned char c) {
+  static constexpr char hex[] = "0123456789abcdef";
+  return std::string("\\u00") + hex[c >> 4] + hex[c & 0xF];
+}
+
 std::string without_newline(std::string line) {
   EXPECT_EQ(line.back(), '\n');
   line.pop_back();
@@ -72,6 +77,35 @@ TEST(EncodeLine, EscapesOnlyQuoteBackslashAndControlBytes) {
             std::string::npos)
       << line;
   EXPECT_EQ(line.find('\n'), line.size() - 1);
+}
+
+TEST(EncodeLine, FindsAnEscapeWhereverItFallsInALongString) {
+  // Long text is scanned several bytes at a time; every byte value at every offset must come out
+  // as the byte-by-byte rule says.
+  auto escaped = [](unsigned char c) -> std::string {
+    switch (c) {
+      case '"': return "\\\"";
+      case '\\': return "\\\\";
+      case '\b': return "\\b";
+      case '\f': return "\\f";
+      case '\n': return "\\n";
+      case '\r': return "\\r";
+      case '\t': return "\\t";
+    }
+    if (c < 0x20) return fmt_u00(c);
+    return std::string(1, static_cast<char>(c));
+  };
+  for (int c = 0; c < 256; ++c) {
+    for (std::size_t pos = 0; pos < 19; ++pos) {
+      std::string text(19, 'a');
+      text[pos] = static_cast<char>(c);
+      State s = sample_state();
+      s.track->title = text;
+      std::string want = "\"title\":\"" + text.substr(0, pos) + escaped(static_cast<unsigned char>(c)) +
+                         text.substr(pos + 1) + "\",";
+      ASSERT_NE(encode_line(ServerMsg{s}).find(want), std::string::npos) << "byte " << c << " at " << pos;
+    }
+  }
 }
 
 TEST(ReadCommand, Accepts) {
