@@ -216,6 +216,7 @@ TEST(ReadServerMsg, DefaultsAndDrops) {
   EXPECT_EQ(std::get<State>(no_quality->value).quality, Quality::High);
   auto no_queue = read_server_msg(erase_key(R"(,"queue":[])"));
   ASSERT_TRUE(no_queue.ok());
+  EXPECT_TRUE(std::get<State>(no_queue->value).queue.empty());
   auto no_track = read_server_msg(erase_key(full.substr(full.find(R"(,"track":)"), full.find(R"(,"playing")") - full.find(R"(,"track":)"))));
   ASSERT_TRUE(no_track.ok());
   EXPECT_FALSE(std::get<State>(no_track->value).track);
