@@ -3,10 +3,10 @@
 // command lines from `peer`, drop the senders to end the connection.
 #pragma once
 
+#include "common/channel.hpp"
 #include "common/result.hpp"
-#include "ui/app/channel.hpp"
+#include "common/unique_fd.hpp"
 #include "ui/app/connection.hpp"
-#include "ui/app/unique_fd.hpp"
 
 namespace quavermix::ui {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ui/platform/device/kernel.hpp"
+#include "common/files.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -32,7 +32,7 @@ const char* freetype_error_text(FT_Error code) {
 // The whole file, or the errno of the failed step.
 Result<std::vector<FT_Byte>> read_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Error{error_text(errno)};
+  if (fd < 0) return Error{errno_text(errno)};
   std::vector<FT_Byte> bytes;
   FT_Byte chunk[65536];
   for (;;) {
@@ -41,7 +41,7 @@ Result<std::vector<FT_Byte>> read_file(const std::filesystem::path& path) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return Error{error_text(err)};
+      return Error{errno_text(err)};
     }
     if (n == 0) break;
     bytes.insert(bytes.end(), chunk, chunk + n);
