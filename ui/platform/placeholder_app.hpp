@@ -1,8 +1,8 @@
-// Stands in for the App until the screens exist: clears every frame to the background colour
-// and never asks to quit, so the program runs and its platform can be exercised.
+// Stands in for the App where it cannot run (its fonts do not draw) and in the platform's tests:
+// clears every frame to the background colour and never asks to quit.
 #pragma once
 
-#include "ui/app/frame_app.hpp"
+#include "ui/platform/frame_app.hpp"
 
 namespace quavermix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/app/placeholder_app.hpp"
+#include "ui/platform/placeholder_app.hpp"
 
 #include <algorithm>
 

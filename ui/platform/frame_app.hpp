@@ -1,5 +1,5 @@
-// What the frame loop needs of the application each frame, and what start-up hands it. The App
-// proper implements FrameApp; until then a placeholder does.
+// What the frame loop needs of the application each frame, and what start-up hands it: the
+// fonts it loaded, the pixel format and the settings read from the environment.
 #pragma once
 
 #include <chrono>
@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "ui/platform/font_files.hpp"
 #include "ui/platform/pixel_format.hpp"
 #include "ui/platform/surface.hpp"
+#include "ui/text/font_files.hpp"
 
 namespace quavermix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/platform/font_files.hpp"
+#include "ui/text/font_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +25,7 @@ class LoadFonts : public ::testing::Test {
   }
 
   testing::TempDir fonts;
-  std::ostringstream out, err;
-  Console console{&out, &err};
+  std::ostringstream err;
 };
 
 TEST_F(LoadFonts, MainFontsAndFallbacksInNameOrder) {
@@ -36,7 +35,7 @@ TEST_F(LoadFonts, MainFontsAndFallbacksInNameOrder) {
   fallback("d.txt");
   std::ofstream(fonts / "fallback" / "e.ttf") << std::string(4096, 'x');  // no font format
   std::filesystem::create_directories(fonts / "fallback" / "f.ttf");  // cannot be read
-  auto loaded = load_fonts(fonts.path(), console);
+  auto loaded = load_fonts(fonts.path(), err);
   ASSERT_TRUE(loaded) << loaded.error();
   ASSERT_EQ(loaded->main.size(), 3u);
   EXPECT_EQ(loaded->main[1].path().filename(), "BeVietnamPro-SemiBold.ttf");
@@ -49,7 +48,7 @@ TEST_F(LoadFonts, MainFontsAndFallbacksInNameOrder) {
 }
 
 TEST_F(LoadFonts, NoFallbackFolderMeansNoFallbacks) {
-  auto loaded = load_fonts(fonts.path(), console);
+  auto loaded = load_fonts(fonts.path(), err);
   ASSERT_TRUE(loaded) << loaded.error();
   EXPECT_TRUE(loaded->fallback.empty());
   EXPECT_TRUE(err.str().empty());
@@ -57,12 +56,12 @@ TEST_F(LoadFonts, NoFallbackFolderMeansNoFallbacks) {
 
 TEST_F(LoadFonts, MissingOrBrokenMainFontFails) {
   std::filesystem::remove(fonts / "BeVietnamPro-SemiBold.ttf");
-  auto loaded = load_fonts(fonts.path(), console);
+  auto loaded = load_fonts(fonts.path(), err);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), (fonts / "BeVietnamPro-SemiBold.ttf").string() + ": No such file or directory");
 
   std::ofstream(fonts / "BeVietnamPro-SemiBold.ttf") << std::string(4096, 'x');
-  loaded = load_fonts(fonts.path(), console);
+  loaded = load_fonts(fonts.path(), err);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), (fonts / "BeVietnamPro-SemiBold.ttf").string() + ": unknown file format");
 }
