@@ -1,4 +1,4 @@
-#include "ui/app/loopback_connection.hpp"
+#include "ui/testing/loopback_connection.hpp"
 
 #include <sys/socket.h>
 

@@ -1,4 +1,4 @@
-#include "ui/platform/detached_thread.hpp"
+#include "ui/testing/detached_thread.hpp"
 
 #include <system_error>
 #include <thread>
