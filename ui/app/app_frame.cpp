@@ -2,7 +2,7 @@
 
 #include "ui/app/app.hpp"
 #include "ui/app/app_view.hpp"
-#include "ui/app/search_history.hpp"
+#include "ui/app/search/search_history.hpp"
 #include "ui/platform/placeholder_app.hpp"
 #include "ui/text/font_set.hpp"
 

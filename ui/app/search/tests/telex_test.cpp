@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "ui/app/keyboard.hpp"
-#include "ui/app/telex.hpp"
+#include "ui/app/search/keyboard.hpp"
+#include "ui/app/search/telex.hpp"
 
 namespace quavermix::ui {
 namespace {

@@ -1,34 +1,14 @@
-// The Settings list, the queue overlay's rows and the play-order cycle.
+// The queue overlay's rows and the play-order cycle.
 #include <gtest/gtest.h>
 
-#include "ui/app/play_order.hpp"
-#include "ui/app/queue_view.hpp"
-#include "ui/app/settings_items.hpp"
+#include "ui/app/now_playing/play_order.hpp"
+#include "ui/app/now_playing/queue_view.hpp"
 
 namespace quavermix::ui {
 namespace {
 
 using ipc::BrowseItem;
 using ipc::Command;
-using S = SettingItem;
-
-TEST(SettingsItems, OrderAndCount) {
-  EXPECT_EQ(settings_items(std::nullopt).size(), 11u);
-  ipc::State st;
-  st.available_outputs = {{"spk", "Speaker"}, {"usb", "USB DAC"}};
-  const auto items = settings_items(st);
-  const std::vector<SettingItem> want = {
-      {S::OutputDevice{}}, {S::OutputDevice{"spk"}}, {S::OutputDevice{"usb"}},
-      {S::Quality{ipc::Quality::Normal}}, {S::Quality{ipc::Quality::High}}, {S::Quality{ipc::Quality::VeryHigh}},
-      {S::SleepTimer{}}, {S::SleepTimer{15}}, {S::SleepTimer{30}}, {S::SleepTimer{45}}, {S::SleepTimer{60}},
-      {S::Language{Lang::Vi}}, {S::Language{Lang::En}},
-  };
-  EXPECT_EQ(items, want);
-  EXPECT_EQ(items[2].group(), SettingGroup::Output);
-  EXPECT_EQ(items[3].group(), SettingGroup::Quality);
-  EXPECT_EQ(items[10].group(), SettingGroup::SleepTimer);
-  EXPECT_EQ(items[12].group(), SettingGroup::Language);
-}
 
 TEST(PlayOrder, Cycle) {
   using R = ipc::RepeatMode;

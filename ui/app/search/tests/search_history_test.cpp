@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "ui/platform/tests/temp_dir.hpp"
-#include "ui/app/search_history.hpp"
+#include "ui/app/search/search_history.hpp"
 
 namespace quavermix::ui {
 namespace {

@@ -1,12 +1,15 @@
-// How the Settings list reads on screen: each item's label, and whether it is the choice in
-// effect now.
+// The Settings tab on screen: each item's label and whether it is the choice in effect now, and
+// the four groups with their titles, scrolled so that the cursor's row stays above the mini
+// player.
 #pragma once
 
 #include <optional>
 #include <string>
 
 #include "ipc/messages.hpp"
-#include "ui/app/settings_items.hpp"
+#include "ui/app/painter.hpp"
+#include "ui/app/settings/settings_items.hpp"
+#include "ui/app/settings/settings_screen.hpp"
 #include "ui/text/ui_text.hpp"
 
 namespace quavermix::ui {
@@ -18,5 +21,7 @@ bool setting_is_current(const SettingItem& item, const std::optional<ipc::State>
 
 // "M:SS" of whole seconds.
 std::string format_minutes_seconds(std::uint32_t secs);
+
+void draw_settings_content(Painter& p, const SettingsScreen& screen, const std::optional<ipc::State>& state);
 
 }  // namespace quavermix::ui

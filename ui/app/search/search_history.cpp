@@ -1,4 +1,4 @@
-#include "ui/app/search_history.hpp"
+#include "ui/app/search/search_history.hpp"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "ui/app/library_model.hpp"
+#include "ui/app/library/library_model.hpp"
 
 namespace quavermix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/app/play_order.hpp"
+#include "ui/app/now_playing/play_order.hpp"
 
 namespace quavermix::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/app/queue_view.hpp"
+#include "ui/app/now_playing/queue_view.hpp"
 
 namespace quavermix::ui {
 

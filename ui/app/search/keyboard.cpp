@@ -1,4 +1,4 @@
-#include "ui/app/keyboard.hpp"
+#include "ui/app/search/keyboard.hpp"
 
 #include <string_view>
 

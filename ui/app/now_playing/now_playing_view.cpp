@@ -1,10 +1,9 @@
-// The Now playing tab: cover, device, title, progress, the play-order buttons, the controls
-// and the volume.
+#include "ui/app/now_playing/now_playing_view.hpp"
+
 #include <algorithm>
 #include <string>
 
-#include "ui/app/app.hpp"
-#include "ui/app/screens.hpp"
+#include "ui/app/chrome.hpp"
 #include "ui/fb/icons.hpp"
 #include "ui/text/format_mmss.hpp"
 
@@ -52,13 +51,14 @@ void draw_progress(Painter& p, const ipc::State& st, std::uint64_t now_ms) {
 
 }  // namespace
 
-void draw_now_playing_content(Painter& p, const App& app, std::uint64_t now_ms) {
+void draw_now_playing_content(Painter& p, const NowPlayingScreen& screen, const std::optional<ipc::State>& state,
+                              std::uint64_t now_ms) {
   auto& s = p.surface;
   const auto& t = p.theme;
-  if (!app.state) return;
-  const auto& st = *app.state;
-  if (app.cover_large) {
-    s.blit_image(*app.cover_large, 48, 178);
+  if (!state) return;
+  const auto& st = *state;
+  if (screen.cover_large) {
+    s.blit_image(*screen.cover_large, 48, 178);
   } else {
     s.fill_round_rect(48, 178, 380, 380, 8, t.raised);
     draw_music_note_icon(s, 238, 368, 40, t.inactive);
@@ -101,6 +101,40 @@ void draw_now_playing_content(Painter& p, const App& app, std::uint64_t now_ms) 
   const std::string output = std::string(p.text(TextId::PlayingOn)) + " TrimUI · " + st.output;
   p.fonts.draw_text_right(s, output, 1232, 626, 13, kRegular, t.accent);
   p.fonts.draw_text_right(s, p.text(TextId::ContentFromSpotify), 1232, 646, 11, kRegular, t.text_muted);
+}
+
+void draw_queue_overlay(Painter& p, const NowPlayingScreen& screen, const std::optional<ipc::State>& state) {
+  auto& s = p.surface;
+  const auto& t = p.theme;
+  s.dim(t.black);
+  s.fill_round_rect(816, 80, 440, 504, 12, t.raised);
+  p.fonts.draw_text(s, p.text(TextId::QueueTitle), 840, 100, 20, kBold, t.text);
+  const auto view = screen.queue_view(state);
+  const std::size_t n = view.rows.size();
+  if (n == 0) {
+    p.fonts.draw_text(s, p.text(TextId::QueueEmpty), 840, 148, 15, kRegular, t.text_secondary);
+    draw_footer(p, hints::kQueueEmpty);
+    return;
+  }
+  const std::size_t c = std::min(screen.queue_cursor, n - 1);
+  const std::size_t first = c > 7 ? c - 7 : 0;
+  for (std::size_t i = first; i < n && i < first + 8; ++i) {
+    const std::int32_t y = 144 + 48 * static_cast<std::int32_t>(i - first);
+    const auto& row = view.rows[i];
+    std::uint8_t style = kRegular;
+    std::uint32_t colour = t.text;
+    if (i == c) {
+      s.fill_round_rect(828, y - 6, 416, 44, 8, t.raised_strong);
+      style = kSemiBold;
+      colour = c == 0 ? t.accent : t.text;
+    } else if (i == 0) {
+      style = kSemiBold;
+      colour = t.accent;
+    }
+    p.fonts.draw_text_fit(s, row.name, 840, y, 15, style, colour, 392);
+    p.fonts.draw_text_fit(s, row.subtitle, 840, y + 20, 12, kRegular, t.text_muted, 392);
+  }
+  draw_footer(p, hints::kQueueWithRows);
 }
 
 }  // namespace quavermix::ui

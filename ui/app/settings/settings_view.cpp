@@ -1,12 +1,7 @@
-// The Settings tab: the four groups with their titles, scrolled so that the cursor's row stays
-// above the mini player.
-#include "ui/app/settings_view.hpp"
+#include "ui/app/settings/settings_view.hpp"
 
 #include <algorithm>
 #include <vector>
-
-#include "ui/app/app.hpp"
-#include "ui/app/screens.hpp"
 
 namespace quavermix::ui {
 
@@ -84,11 +79,11 @@ std::int32_t group_head(SettingGroup g, bool first, bool no_outputs) {
 
 }  // namespace
 
-void draw_settings_content(Painter& p, const App& app) {
+void draw_settings_content(Painter& p, const SettingsScreen& screen, const std::optional<ipc::State>& state) {
   auto& s = p.surface;
   const auto& t = p.theme;
-  const auto items = settings_items(app.state);
-  const bool no_outputs = !app.state || app.state->available_outputs.empty();
+  const auto items = settings_items(state);
+  const bool no_outputs = !state || state->available_outputs.empty();
 
   std::vector<std::int32_t> row_y(items.size());
   std::int32_t y = 76;
@@ -97,7 +92,7 @@ void draw_settings_content(Painter& p, const App& app) {
     row_y[i] = y;
     y += 52;
   }
-  y = app.settings_cursor < items.size() ? 76 - std::max(row_y[app.settings_cursor] - 556, 0) : 76;
+  y = screen.cursor < items.size() ? 76 - std::max(row_y[screen.cursor] - 556, 0) : 76;
 
   const auto visible = [](std::int32_t at, std::int32_t from) { return at >= from && at < 608; };
   for (std::size_t i = 0; i < items.size(); ++i) {
@@ -114,9 +109,9 @@ void draw_settings_content(Painter& p, const App& app) {
       }
     }
     if (visible(y, 12)) {
-      const bool current = setting_is_current(items[i], app.state, app.lang);
-      const auto label = setting_label(items[i], app.state, app.lang, current);
-      if (i == app.settings_cursor) {
+      const bool current = setting_is_current(items[i], state, p.lang);
+      const auto label = setting_label(items[i], state, p.lang, current);
+      if (i == screen.cursor) {
         s.fill_round_rect(24, y, 500, 44, 8, t.panel);
         p.fonts.draw_text_fit(s, label, 40, y + 12, 16, kSemiBold, current ? t.accent : t.text, 430);
       } else if (current) {
@@ -129,9 +124,9 @@ void draw_settings_content(Painter& p, const App& app) {
     y += 52;
   }
 
-  if (app.state && app.state->sleep_timer_secs_left) {
+  if (state && state->sleep_timer_secs_left) {
     const std::string left =
-        std::string(p.text(TextId::SettingSleepTimer)) + " " + format_minutes_seconds(*app.state->sleep_timer_secs_left);
+        std::string(p.text(TextId::SettingSleepTimer)) + " " + format_minutes_seconds(*state->sleep_timer_secs_left);
     p.fonts.draw_text_right(s, left, 1256, 76, 14, kRegular, t.accent);
   }
 }

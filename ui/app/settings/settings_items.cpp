@@ -1,4 +1,4 @@
-#include "ui/app/settings_items.hpp"
+#include "ui/app/settings/settings_items.hpp"
 
 namespace quavermix::ui {
 

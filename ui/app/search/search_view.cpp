@@ -1,15 +1,12 @@
-// The Search tab: the query box, the on-screen keyboard, and the results or the recent searches.
+#include "ui/app/search/search_view.hpp"
+
 #include <string>
 
-#include "ui/app/app.hpp"
-#include "ui/app/keyboard.hpp"
 #include "ui/app/list_view.hpp"
-#include "ui/app/screens.hpp"
+#include "ui/app/search/keyboard.hpp"
 
 namespace quavermix::ui {
 namespace {
-
-constexpr std::int32_t kResultsTop = 380;
 
 std::string key_label(Painter& p, const KeyboardKey& key, bool telex) {
   using K = KeyboardKey::Kind;
@@ -23,7 +20,7 @@ std::string key_label(Painter& p, const KeyboardKey& key, bool telex) {
   return std::string(p.text(TextId::KeyGo));
 }
 
-void draw_keyboard(Painter& p, const App& app) {
+void draw_keyboard(Painter& p, const SearchScreen& search) {
   auto& s = p.surface;
   const auto& t = p.theme;
   for (std::size_t r = 0; r < kKeyboardRows; ++r) {
@@ -32,46 +29,44 @@ void draw_keyboard(Painter& p, const App& app) {
     std::int32_t x = 24;
     for (std::size_t c = 0; c < keyboard_row_len(r); ++c, x += w + 8) {
       const bool selected =
-          app.search_focus == SearchFocus::Keyboard && r == app.keyboard_row && c == app.keyboard_col;
+          search.focus == SearchFocus::Keyboard && r == search.keyboard_row && c == search.keyboard_col;
       s.fill_round_rect(x, y, w, 48, 6, selected ? t.text : t.raised);
-      p.fonts.draw_text_centred(s, key_label(p, keyboard_key_at(r, c), app.telex), x + w / 2, y + 15, 16, kSemiBold,
+      p.fonts.draw_text_centred(s, key_label(p, keyboard_key_at(r, c), search.telex), x + w / 2, y + 15, 16, kSemiBold,
                                 selected ? t.black : t.text);
     }
   }
 }
 
-void draw_history(Painter& p, const App& app) {
+void draw_history(Painter& p, const SearchScreen& search) {
   const auto& t = p.theme;
   p.fonts.draw_text(p.surface, p.text(TextId::RecentSearches), 24, 380, 14, kSemiBold, t.text_muted);
-  for (std::size_t i = 0; i < app.search_history.size(); ++i) {
+  for (std::size_t i = 0; i < search.history.size(); ++i) {
     const std::int32_t y = 410 + 46 * static_cast<std::int32_t>(i);
-    if (app.search_focus == SearchFocus::List && i == app.history_cursor) {
+    if (search.focus == SearchFocus::List && i == search.history_cursor) {
       p.surface.fill_round_rect(24, y, 1232, 40, 8, t.panel);
-      p.fonts.draw_text(p.surface, app.search_history[i], 40, y + 10, 15, kSemiBold, t.text);
+      p.fonts.draw_text(p.surface, search.history[i], 40, y + 10, 15, kSemiBold, t.text);
     } else {
-      p.fonts.draw_text(p.surface, app.search_history[i], 40, y + 10, 15, kRegular, t.text_secondary);
+      p.fonts.draw_text(p.surface, search.history[i], 40, y + 10, 15, kRegular, t.text_secondary);
     }
   }
 }
 
 }  // namespace
 
-void draw_search_content(Painter& p, App& app) {
+void draw_search_content(Painter& p, const SearchScreen& search) {
   auto& s = p.surface;
   const auto& t = p.theme;
   s.fill_round_rect(24, 76, 1232, 44, 8, t.panel);
-  if (app.query.empty()) {
+  if (search.query.empty()) {
     p.fonts.draw_text(s, p.text(TextId::SearchPrompt), 40, 88, 17, kRegular, t.text_muted);
   } else {
-    p.fonts.draw_text(s, app.query, 40, 88, 17, kSemiBold, t.text);
+    p.fonts.draw_text(s, search.query, 40, 88, 17, kSemiBold, t.text);
   }
-  draw_keyboard(p, app);
-  if (!app.query.empty() || app.search_history.empty()) {
-    // Three rows fit; the window follows the cursor so the selected result stays in view.
-    select_window(app.search_results, list_view_rows(kResultsTop));
-    draw_list_view(p, kResultsTop, app.search_results, TextId::NoResults);
+  draw_keyboard(p, search);
+  if (search.shows_history()) {
+    draw_history(p, search);
   } else {
-    draw_history(p, app);
+    draw_list_view(p, kSearchResultsTop, search.results, TextId::NoResults);
   }
 }
 

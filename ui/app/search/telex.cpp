@@ -1,4 +1,4 @@
-#include "ui/app/telex.hpp"
+#include "ui/app/search/telex.hpp"
 
 #include <array>
 #include <cstddef>
