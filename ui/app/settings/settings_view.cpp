@@ -3,12 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-namespace quavermix::ui {
+#include "ui/text/format_mmss.hpp"
 
-std::string format_minutes_seconds(std::uint32_t secs) {
-  const std::uint32_t s = secs % 60;
-  return std::to_string(secs / 60) + (s < 10 ? ":0" : ":") + std::to_string(s);
-}
+namespace quavermix::ui {
 
 std::string setting_label(const SettingItem& item, const std::optional<ipc::State>& state, Lang lang,
                           bool current) {

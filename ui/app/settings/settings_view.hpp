@@ -19,9 +19,6 @@ std::string setting_label(const SettingItem& item, const std::optional<ipc::Stat
                           bool current);
 bool setting_is_current(const SettingItem& item, const std::optional<ipc::State>& state, Lang lang);
 
-// "M:SS" of whole seconds.
-std::string format_minutes_seconds(std::uint32_t secs);
-
 void draw_settings_content(Painter& p, const SettingsScreen& screen, const std::optional<ipc::State>& state);
 
 }  // namespace quavermix::ui
