@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "ui/app/placeholder_app.hpp"
 #include "ui/platform/display.hpp"
+#include "ui/platform/placeholder_app.hpp"
 #include "ui/platform/tests/fake_kernel.hpp"
 #include "ui/shot/png_writer.hpp"
 

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,13 +34,11 @@ void sync_folder(const std::filesystem::path& path) {
   if (fd) ::fsync(fd.get());
 }
 
-}  // namespace
-
-std::string errno_text(int err) { return std::generic_category().message(err); }
-
-Status write_all(int fd, std::string_view bytes) {
+// Offers the rest of `bytes` to `put` until it has taken them all.
+template <class Put>
+Status put_all(std::string_view bytes, Put put) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    ssize_t n = put(bytes);
     if (n < 0) {
       if (errno == EINTR) continue;
       return os_error(errno);
@@ -50,6 +49,17 @@ Status write_all(int fd, std::string_view bytes) {
   return ok_status();
 }
 
+}  // namespace
+
+std::string errno_text(int err) { return std::generic_category().message(err); }
+
+Status write_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view b) { return ::write(fd, b.data(), b.size()); });
+}
+
+Status send_all(int fd, std::string_view bytes) {
+  return put_all(bytes, [fd](std::string_view b) { return ::send(fd, b.data(), b.size(), MSG_NOSIGNAL); });
+}
 
 Result<std::string> read_file(const std::filesystem::path& path) {
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

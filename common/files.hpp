@@ -14,6 +14,9 @@ namespace quavermix {
 // Writes every byte, retrying short writes and EINTR; the error is the system's wording.
 Status write_all(int fd, std::string_view bytes);
 
+// write_all for a socket: a peer that has gone is an error (EPIPE), never a SIGPIPE.
+Status send_all(int fd, std::string_view bytes);
+
 // The whole file as bytes; the error text is the system's wording ("No such file or directory").
 Result<std::string> read_file(const std::filesystem::path& path);
 

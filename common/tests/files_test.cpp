@@ -1,10 +1,12 @@
 // Safe whole-file replacement.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "common/files.hpp"
 
@@ -54,6 +56,23 @@ TEST_F(ReplaceFileTest, Errors) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "No such file or directory");
   EXPECT_EQ(read_file(dir_ / "missing").error(), "No such file or directory");
+}
+
+// The test process keeps SIGPIPE's default action: a send that raised it would end the test.
+TEST(SendAll, WholeBufferReachesThePeerAndAGonePeerIsAnError) {
+  int fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+  const std::string line = "{\"cmd\":\"play_pause\"}\n";
+  ASSERT_TRUE(send_all(fds[0], line));
+  std::string got(line.size(), '\0');
+  ASSERT_EQ(::read(fds[1], got.data(), got.size()), static_cast<ssize_t>(line.size()));
+  EXPECT_EQ(got, line);
+
+  ::close(fds[1]);
+  const Status gone = send_all(fds[0], line);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), errno_text(EPIPE));
+  ::close(fds[0]);
 }
 
 TEST(SiblingPath, NameDotSuffix) {

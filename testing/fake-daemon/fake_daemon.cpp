@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/files.hpp"
 #include "ipc/codec.hpp"
 
 namespace quavermix::testing {
 namespace {
 
-Error errno_error(const char* what) { return Error{std::string(what) + ": " + std::strerror(errno)}; }
+Error errno_error(const char* what) { return Error{std::string(what) + ": " + errno_text(errno)}; }
 
 }  // namespace
 

@@ -8,11 +8,11 @@ namespace quavermix::ui {
 
 App::App(AppServices services, AppPaths paths, Lang lang_, std::vector<std::string> history)
     : lang(lang_),
-      search_history(std::move(history)),
+      search(std::move(paths.search_history), std::move(history)),
       clock_(services.clock),
       connector_(services.connector),
       covers_(services.covers),
-      paths_(std::move(paths)) {
+      status_paths_(std::move(paths.status)) {
   started_at = clock_.now();
   next_connect_at = started_at;
 }
@@ -23,11 +23,12 @@ void App::update(std::uint32_t held, std::uint32_t previous) {
   step_states();
   step_replies();
   step_status(now);
-  step_now_playing_cover();
+  now_playing.step_cover(covers_, state);
   step_toast(now);
   step_input(Keys{held, previous});
   step_automatic_requests();
   step_tile_covers();
+  step_scroll();
 }
 
 // ---------------------------------------------------------------- daemon link
@@ -77,21 +78,9 @@ void App::drop_connection() {
   connection.reset();
   state.reset();
   if (pending) {
-    std::visit(
-        [this](const auto& slot) {
-          using T = std::decay_t<decltype(slot)>;
-          if constexpr (std::is_same_v<T, PendingBrowse::Home>) {
-            home_loading = false;
-          } else if constexpr (std::is_same_v<T, PendingBrowse::LibraryList>) {
-            if (slot.category == library_category) library_list.loading = false;
-          } else if constexpr (std::is_same_v<T, PendingBrowse::Detail>) {
-            if (detail && detail->id == slot.id && detail->kind == slot.kind) detail->list.loading = false;
-          } else if constexpr (std::is_same_v<T, PendingBrowse::Search>) {
-            search_results.loading = false;
-          }
-        },
-        pending->value);
+    const PendingBrowse slot = std::move(*pending);
     pending.reset();
+    std::visit([this](const auto& s) { screen_of(s).on_disconnect(s); }, slot.value);
   }
   for (const auto& [id, url] : cover_requests) tile_covers.forget_pending(url);
   cover_requests.clear();
@@ -129,93 +118,15 @@ void App::handle_reply(ipc::BrowseReply reply) {
   if (!pending || reply.id != pending_id) return;
   const PendingBrowse slot = std::move(*pending);
   pending.reset();
-  apply_result(slot, std::move(reply.result.value));
-}
-
-void App::apply_result(const PendingBrowse& slot, ipc::BrowseResult::Value result) {
-  using R = ipc::BrowseResult;
-  auto* error = std::get_if<R::Error>(&result);
-  std::visit(
-      [&](const auto& s) {
-        using T = std::decay_t<decltype(s)>;
-        if constexpr (std::is_same_v<T, PendingBrowse::Home>) {
-          if (auto* home = std::get_if<R::Home>(&result)) {
-            feed = std::move(*home);
-            home_columns.assign(feed->sections.size(), 0);
-            home_row = feed->sections.empty() ? 0 : std::min(home_row, feed->sections.size() - 1);
-            home_loading = false;
-          } else if (error) {
-            home_loading = false;
-            show_toast(std::move(error->message));
-          }
-        } else if constexpr (std::is_same_v<T, PendingBrowse::LibraryList>) {
-          // A page for a category the user has left is dropped, not put into the list shown.
-          if (s.category != library_category) return;
-          if (auto* page = std::get_if<R::Page>(&result)) {
-            library_list.items = std::move(page->items);
-            library_list.total = page->total;
-            library_list.loading = false;
-            library_list.loaded = true;
-          } else if (error) {
-            show_toast(std::move(error->message));
-          }
-        } else if constexpr (std::is_same_v<T, PendingBrowse::Detail>) {
-          if (!detail || detail->id != s.id || detail->kind != s.kind) return;
-          if (auto* page = std::get_if<R::Page>(&result)) {
-            detail->list.items = std::move(page->items);
-            detail->list.total = page->total;
-            detail->list.loading = false;
-            detail->list.loaded = true;
-          } else if (error) {
-            show_toast(std::move(error->message));
-          }
-        } else if constexpr (std::is_same_v<T, PendingBrowse::Like>) {
-          if (std::holds_alternative<R::Ok>(result)) {
-            show_toast(s.liked ? TextId::ToastLiked : TextId::ToastUnliked);
-          } else if (error) {
-            show_toast(std::move(error->message));
-          }
-        } else if constexpr (std::is_same_v<T, PendingBrowse::Search>) {
-          if (auto* found = std::get_if<R::Search>(&result)) {
-            search_results = ItemList{};
-            search_results.items = std::move(found->tracks);
-            search_results.loaded = true;
-          } else if (error) {
-            show_toast(std::move(error->message));
-          }
-        }
-      },
-      slot.value);
+  std::visit([&](const auto& s) { screen_of(s).apply_result(*this, s, std::move(reply.result.value)); }, slot.value);
 }
 
 // ---------------------------------------------------------------- status, covers, toast
 
 void App::step_status(AppClock::TimePoint now) {
   if (last_status_poll && now - *last_status_poll < kStatusPeriod) return;
-  status = read_status(paths_.status, clock_.local_time());
+  status = read_status(status_paths_, clock_.local_time());
   last_status_poll = now;
-}
-
-void App::step_now_playing_cover() {
-  std::vector<NowPlayingCover> done;
-  covers_.take_now_playing(done);
-  for (auto& c : done) {
-    if (c.path != cover_path_asked) continue;
-    if (c.thumbnails) {
-      cover_large = std::move(c.thumbnails->first);
-      cover_small = std::move(c.thumbnails->second);
-    } else {
-      cover_large.reset();
-      cover_small.reset();
-    }
-  }
-  std::optional<std::string> current;
-  if (state && state->track) current = state->track->cover_path;
-  if (current == cover_path_asked) return;
-  cover_path_asked = current;
-  cover_large.reset();
-  cover_small.reset();
-  if (current) covers_.decode_now_playing(*current);
 }
 
 void App::step_toast(AppClock::TimePoint now) {
@@ -232,8 +143,8 @@ void App::step_tile_covers() {
 
 // ---------------------------------------------------------------- input
 
-bool App::key_repeat(std::uint32_t held, std::uint32_t previous, Button button) {
-  return repeat.fire(held, previous, static_cast<unsigned>(button), clock_.now());
+bool App::key_repeat(const Keys& keys, Button button) {
+  return repeat.fire(keys.held, keys.previous, static_cast<unsigned>(button), clock_.now());
 }
 
 void App::play_list_from(const ItemList& list) {
@@ -243,17 +154,16 @@ void App::play_list_from(const ItemList& list) {
   // A shorter page may have left the cursor past the end; start at the last item then.
   play.index = static_cast<std::uint32_t>(std::min(list.cursor, list.items.size() - 1));
   send_command(ipc::Command{std::move(play)});
-  played_list = list.items;
+  now_playing.played_list = list.items;
 }
 
 void App::step_input(const Keys& keys) {
-  if (menu_open) {
+  if (menu.open) {
     handle_menu(keys);
     return;
   }
   if (keys.pressed(Button::Menu)) {
-    menu_open = true;
-    menu_index = 0;
+    menu = Menu{true, MenuEntry::ExitKeepPlaying};
     return;
   }
   if (!ready()) {
@@ -272,48 +182,48 @@ void App::step_input(const Keys& keys) {
   // A failed write above drops the connection and the state; the screens are then gone too.
   if (!ready()) return;
   switch (tab) {
-    case Tab::Home: handle_home(keys); break;
-    case Tab::Library: handle_library(keys); break;
-    case Tab::Search: handle_search(keys); break;
-    case Tab::NowPlaying: handle_now_playing(keys); break;
-    case Tab::Settings: handle_settings(keys); break;
+    case Tab::Home: home.handle_keys(*this, keys); break;
+    case Tab::Library: library.handle_keys(*this, keys); break;
+    case Tab::Search: search.handle_keys(*this, keys); break;
+    case Tab::NowPlaying: now_playing.handle_keys(*this, keys); break;
+    case Tab::Settings: settings.handle_keys(*this, keys); break;
   }
 }
 
 void App::handle_menu(const Keys& keys) {
+  const auto move = [this](long step) {
+    menu.entry = static_cast<MenuEntry>(wrap_index(static_cast<std::size_t>(menu.entry), step, kMenuEntries));
+  };
   if (keys.pressed(Button::Up)) {
-    menu_index = wrap_index(menu_index, -1, kMenuEntries);
+    move(-1);
   } else if (keys.pressed(Button::Down)) {
-    menu_index = wrap_index(menu_index, 1, kMenuEntries);
+    move(1);
   } else if (keys.pressed(Button::B) || keys.pressed(Button::Menu)) {
-    menu_open = false;
+    menu.open = false;
   } else if (keys.pressed(Button::A)) {
-    menu_open = false;
-    switch (menu_index) {
-      case 0: quit = true; break;
-      case 1:
+    menu.open = false;
+    switch (menu.entry) {
+      case MenuEntry::ExitKeepPlaying: quit = true; break;
+      case MenuEntry::StopAndExit:
         send_command(ipc::Command{ipc::Command::Quit{}});
         quit = true;
         break;
-      case 2: tab = Tab::Settings; break;
-      default: break;
+      case MenuEntry::Settings: tab = Tab::Settings; break;
+      case MenuEntry::Back: break;
     }
   }
 }
 
 void App::step_automatic_requests() {
-  if (tab == Tab::Library && !pending) {
-    if (detail) {
-      if (!detail->list.loading && !detail->list.loaded &&
-          send_browse({PendingBrowse::Detail{detail->id, detail->kind}}, detail_request(*detail))) {
-        detail->list.loading = true;
-      }
-    } else if (!library_list.loading && !library_list.loaded &&
-               send_browse({PendingBrowse::LibraryList{library_category}}, library_request(library_category))) {
-      library_list.loading = true;
-    }
-  }
-  if (ready() && tab == Tab::Home) request_home(false);
+  if (tab == Tab::Library && !pending) library.request_missing(*this);
+  if (ready() && tab == Tab::Home) home.request(*this, false);
+}
+
+// The scroll of the list drawn this frame follows its cursor.
+void App::step_scroll() {
+  if (!ready()) return;
+  if (tab == Tab::Library) library.follow_cursor();
+  if (tab == Tab::Search) search.follow_cursor();
 }
 
 }  // namespace quavermix::ui

@@ -2,9 +2,8 @@
 
 #include "ui/app/app.hpp"
 #include "ui/app/app_view.hpp"
-#include "ui/app/placeholder_app.hpp"
-#include "ui/app/search_history.hpp"
-#include "ui/text/font.hpp"
+#include "ui/app/search/search_history.hpp"
+#include "ui/platform/placeholder_app.hpp"
 #include "ui/text/font_set.hpp"
 
 namespace quavermix::ui {
@@ -32,26 +31,10 @@ class AppFrame final : public FrameApp {
   AppView view_;
 };
 
-// The text engine parses its own faces from the files start-up has just read.
-Result<FontSet> font_set_of(const LoadedFonts& loaded) {
-  if (loaded.main.size() != 3) return Error{"three main fonts expected"};
-  std::array<std::optional<Font>, 3> main;
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto f = load_font_file(loaded.main[i].path());
-    if (!f) return Error{f.error()};
-    main[i].emplace(std::move(f).value());
-  }
-  std::vector<Font> fallbacks;
-  for (const auto& face : loaded.fallback) {
-    if (auto f = load_font_file(face.path())) fallbacks.push_back(std::move(f).value());
-  }
-  return FontSet({std::move(*main[0]), std::move(*main[1]), std::move(*main[2])}, std::move(fallbacks));
-}
-
 }  // namespace
 
 std::unique_ptr<FrameApp> make_app_frame(AppStartup startup, const AppFramePaths& paths, std::ostream& warnings) {
-  auto fonts = font_set_of(startup.fonts);
+  auto fonts = FontSet::make(std::move(startup.fonts));
   if (!fonts) {
     warnings << "fonts: " << fonts.error() << '\n' << std::flush;
     return make_placeholder_app(std::move(startup));

@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "ui/app/frame_app.hpp"
+#include "ui/platform/frame_app.hpp"
 #include "ui/app/status_info.hpp"
 
 namespace quavermix::ui {
@@ -16,8 +16,8 @@ struct AppFramePaths {
   std::string daemon_socket;  // /tmp/quavermix.sock
 };
 
-// Builds the App from what start-up loaded. Should the fonts not load a second time (they just
-// did at start-up), the placeholder runs instead and the reason goes to `warnings`.
+// Builds the App from what start-up loaded. Should the fonts not draw (a main font without
+// outlines), the placeholder runs instead and the reason goes to `warnings` as "fonts: {}".
 std::unique_ptr<FrameApp> make_app_frame(AppStartup startup, const AppFramePaths& paths, std::ostream& warnings);
 
 }  // namespace quavermix::ui

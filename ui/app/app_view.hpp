@@ -1,6 +1,6 @@
 // Draws one whole frame from the App: background, header or tab bar, the screen's content, the
 // mini player, the footer, then the queue and menu overlays and the toast. Drawing only reads
-// the App, except the scroll of the lists, which follows their cursors.
+// the App.
 #pragma once
 
 #include "ui/app/app.hpp"
@@ -13,7 +13,7 @@ namespace quavermix::ui {
 class AppView {
  public:
   AppView(FontSet& fonts, Theme theme) : fonts_(fonts), theme_(theme) {}
-  void render(App& app, Surface& surface);
+  void render(const App& app, Surface& surface);
   const Theme& theme() const { return theme_; }
 
  private:

@@ -5,12 +5,11 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
-#include "ipc/messages.hpp"
+#include "common/channel.hpp"
 #include "common/result.hpp"
-#include "ui/app/channel.hpp"
-#include "ui/app/unique_fd.hpp"
+#include "common/unique_fd.hpp"
+#include "ipc/messages.hpp"
 
 namespace quavermix::ui {
 
@@ -23,11 +22,7 @@ struct Connection {
 // What one connect attempt sends back: the Connection or why it failed.
 using ConnectOutcome = Result<Connection>;
 
-// Writes all of `bytes` with blocking writes: interrupted writes are repeated, partial ones
-// continued; a write that takes nothing is an error. Never raises SIGPIPE.
-Status write_all(int fd, std::string_view bytes);
-
-// Sends one command line. Without a connection the command is dropped silently. A write error
+// Sends one command line, never raising SIGPIPE. Without a connection the command is dropped silently. A write error
 // drops the connection (the caller then drops its cached State too) and returns false; the
 // command is lost.
 bool send_command(std::optional<Connection>& connection, const ipc::Command& command);

@@ -10,13 +10,14 @@
 #include <thread>
 #include <utility>
 
+#include "common/files.hpp"
 #include "ipc/codec.hpp"
 #include "ipc/line_buffer.hpp"
 
 namespace quavermix::ui {
 namespace {
 
-Error sys_error(const std::string& what) { return Error{what + ": " + std::strerror(errno)}; }
+Error sys_error(const std::string& what) { return Error{what + ": " + errno_text(errno)}; }
 
 // A daemon socket could be bound by anyone who can write to its folder; only talk to one run
 // by our own user or by root.

@@ -13,11 +13,11 @@
 
 #include <string>
 
-#include "ipc/messages.hpp"
+#include "common/channel.hpp"
 #include "common/result.hpp"
-#include "ui/app/channel.hpp"
+#include "common/unique_fd.hpp"
+#include "ipc/messages.hpp"
 #include "ui/app/connection.hpp"
-#include "ui/app/unique_fd.hpp"
 
 namespace quavermix::ui {
 

@@ -10,6 +10,14 @@ std::size_t wrap_index(std::size_t index, long step, std::size_t n) {
   return static_cast<std::size_t>(v);
 }
 
+void select_window(ItemList& list, std::size_t rows) {
+  if (list.cursor < list.scroll) {
+    list.scroll = list.cursor;
+  } else if (rows > 0 && list.cursor >= list.scroll + rows) {
+    list.scroll = list.cursor - (rows - 1);
+  }
+}
+
 void list_cursor_wrap(ItemList& list, int step) {
   if (list.items.empty()) return;
   list.cursor = wrap_index(list.cursor, step, list.items.size());

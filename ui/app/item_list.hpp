@@ -14,7 +14,7 @@ namespace quavermix::ui {
 struct ItemList {
   std::vector<ipc::BrowseItem> items;
   std::size_t cursor = 0;
-  std::size_t scroll = 0;  // kept by the drawing
+  std::size_t scroll = 0;  // the first row shown; follows the cursor (select_window)
   std::uint32_t total = 0;
   bool loading = false;
   bool loaded = false;
@@ -26,6 +26,9 @@ struct ItemList {
 // Moves the cursor by `step` with wrap-around; nothing on an empty list. The cursor may lie past
 // the end (a shorter page replaced the items), so the sum is reduced modulo the length.
 void list_cursor_wrap(ItemList& list, int step);
+
+// Moves the list's scroll just enough that the cursor lies within `rows` rows from it.
+void select_window(ItemList& list, std::size_t rows);
 
 // (index + step) mod n for n > 0, never negative; 0 when n is 0.
 std::size_t wrap_index(std::size_t index, long step, std::size_t n);

@@ -4,14 +4,6 @@
 
 namespace quavermix::ui {
 
-void select_window(ItemList& list, std::size_t rows) {
-  if (list.cursor < list.scroll) {
-    list.scroll = list.cursor;
-  } else if (rows > 0 && list.cursor >= list.scroll + rows) {
-    list.scroll = list.cursor - (rows - 1);
-  }
-}
-
 std::size_t list_view_rows(std::int32_t top) { return top < 608 ? static_cast<std::size_t>((608 - top) / 64) : 0; }
 
 void draw_list_view(Painter& p, std::int32_t top, const ItemList& list, TextId empty_text) {

@@ -11,9 +11,6 @@
 
 namespace quavermix::ui {
 
-// Moves the list's scroll just enough that the cursor lies within `rows` rows from it.
-void select_window(ItemList& list, std::size_t rows);
-
 // Rows from `top` down to the mini player (y = 608).
 std::size_t list_view_rows(std::int32_t top);
 

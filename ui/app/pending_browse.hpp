@@ -6,7 +6,7 @@
 #include <string>
 #include <variant>
 
-#include "ui/app/library_model.hpp"
+#include "ui/app/library/library_model.hpp"
 
 namespace quavermix::ui {
 

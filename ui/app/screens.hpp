@@ -1,24 +1,18 @@
-// The content of each screen, drawn between the header and the footer from the App.
+// What the App draws itself, outside the five tabs (each tab's content is drawn from its own
+// folder): the start-up and connect contents between the header and the footer, and the menu
+// over any screen (the footer's hints included).
 #pragma once
 
-#include <cstdint>
+#include <optional>
 
+#include "ipc/messages.hpp"
+#include "ui/app/menu.hpp"
 #include "ui/app/painter.hpp"
 
 namespace quavermix::ui {
 
-class App;
-
-void draw_startup_content(Painter& p, const App& app);
-void draw_connect_content(Painter& p, const App& app);
-void draw_home_content(Painter& p, App& app);
-void draw_library_content(Painter& p, App& app);
-void draw_search_content(Painter& p, App& app);
-void draw_now_playing_content(Painter& p, const App& app, std::uint64_t now_ms);
-void draw_settings_content(Painter& p, const App& app);
-
-// Drawn over any screen (the footer's hints included).
-void draw_queue_overlay(Painter& p, const App& app);
-void draw_menu_overlay(Painter& p, const App& app);
+void draw_startup_content(Painter& p);
+void draw_connect_content(Painter& p, const std::optional<ipc::State>& state);
+void draw_menu_overlay(Painter& p, const Menu& menu);
 
 }  // namespace quavermix::ui

@@ -8,11 +8,11 @@
 #include <optional>
 #include <vector>
 
-#include "ui/app/frame_app.hpp"
 #include "ui/platform/console.hpp"
 #include "ui/platform/device/input.hpp"
 #include "ui/platform/device/kernel.hpp"
 #include "ui/platform/display.hpp"
+#include "ui/platform/frame_app.hpp"
 #include "ui/platform/monotonic_clock.hpp"
 #include "ui/shot/screenshots.hpp"
 

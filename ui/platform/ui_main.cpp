@@ -5,11 +5,11 @@
 #include <system_error>
 
 #include "ui/platform/device/input.hpp"
-#include "ui/platform/font_files.hpp"
 #include "ui/platform/frame_loop.hpp"
 #include "ui/platform/quit_signal.hpp"
 #include "ui/platform/resources.hpp"
 #include "ui/shot/screenshots.hpp"
+#include "ui/text/font_files.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -34,7 +34,7 @@ int ui_main(const UiPaths& paths, const UiEnvironment& env, const UiPeers& peers
     console.warn("cannot find the res/fonts folder (set QUAVERMIX_RES)");
     return 1;
   }
-  auto fonts = load_fonts(*res / "fonts", console);
+  auto fonts = load_fonts(*res / "fonts", *console.err);
   if (!fonts) {
     console.warn(fmt::format("fonts: {}", fonts.error()));
     return 1;

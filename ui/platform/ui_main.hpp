@@ -8,10 +8,10 @@
 #include <optional>
 #include <string>
 
-#include "ui/app/frame_app.hpp"
 #include "ui/platform/console.hpp"
 #include "ui/platform/device/kernel.hpp"
 #include "ui/platform/display.hpp"
+#include "ui/platform/frame_app.hpp"
 #include "ui/platform/monotonic_clock.hpp"
 
 namespace quavermix::ui {

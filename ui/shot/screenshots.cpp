@@ -7,28 +7,21 @@
 #include <cerrno>
 #include <system_error>
 
-#include "ui/platform/device/kernel.hpp"
+#include "common/files.hpp"
+#include "common/unique_fd.hpp"
 #include "ui/shot/png_writer.hpp"
 
 namespace quavermix::ui {
 namespace {
 
-// The errno of the failure, 0 on success.
-int write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
+Status write_whole_file(const std::filesystem::path& path, std::span<const std::uint8_t> data) {
   // A link planted under the shot's name must not redirect the write.
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int err = n < 0 ? errno : EIO;
-      ::close(fd);
-      return err;
-    }
-    data = data.subspan(static_cast<std::size_t>(n));
-  }
-  return ::close(fd) < 0 ? errno : 0;
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return Error{errno_text(errno)};
+  if (auto written = write_all(fd.get(), {reinterpret_cast<const char*>(data.data()), data.size()}); !written)
+    return written;
+  if (!fd.close()) return Error{errno_text(errno)};
+  return ok_status();
 }
 
 }  // namespace
@@ -45,8 +38,8 @@ void Screenshots::maybe_take(const Surface& surface, const PixelFormat& format, 
   next_shot_ = now + kInterval;
   auto path = folder_ / fmt::format("shot-{:03}.png", counter_);
   ++counter_;  // a failed number is not reused
-  if (int err = write_whole_file(path, encode_png(surface, format)); err != 0) {
-    console.warn(fmt::format("screenshot {}: {}", path.native(), error_text(err)));
+  if (auto written = write_whole_file(path, encode_png(surface, format)); !written) {
+    console.warn(fmt::format("screenshot {}: {}", path.native(), written.error()));
   }
 }
 

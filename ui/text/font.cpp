@@ -1,74 +1,85 @@
 #include "ui/text/font.hpp"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
+
+#include "common/files.hpp"
 
 namespace quavermix::ui {
 namespace {
 
-std::string freetype_error(FT_Error e) {
-  if (const char* text = FT_Error_String(e)) return text;
-  return "FreeType error " + std::to_string(e);
+const char* freetype_error_text(FT_Error code) {
+#undef FTERRORS_H_
+#define FT_ERRORDEF(e, v, s) {e, s},
+#define FT_ERROR_START_LIST {
+#define FT_ERROR_END_LIST {0, nullptr}};
+  static const struct {
+    int code;
+    const char* text;
+  } table[] =
+#include FT_ERRORS_H
+  for (const auto& e : table) {
+    if (e.text && e.code == code) return e.text;
+  }
+  return "unknown FreeType error";
 }
-
-struct LibraryDeleter {
-  void operator()(FT_Library lib) const { FT_Done_FreeType(lib); }
-};
-struct FaceDeleter {
-  void operator()(FT_Face face) const { FT_Done_Face(face); }
-};
 
 }  // namespace
 
-// Each face has its own library instance: fonts are then independent of each other and of
-// any thread, at the price of a few kilobytes each.
-struct Font::Impl {
-  std::unique_ptr<FT_LibraryRec_, LibraryDeleter> library;
-  std::vector<std::uint8_t> bytes;  // the face reads from these for its whole life
-  std::unique_ptr<FT_FaceRec_, FaceDeleter> face;
-  std::uint16_t current_px = 0;
-};
-
-Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
-Font::Font(Font&&) noexcept = default;
-Font& Font::operator=(Font&&) noexcept = default;
-Font::~Font() = default;
-
-Result<Font> Font::parse(std::vector<std::uint8_t> bytes) {
-  auto impl = std::make_unique<Impl>();
+Result<std::shared_ptr<FontLibrary>> FontLibrary::create() {
   FT_Library lib = nullptr;
-  if (FT_Error e = FT_Init_FreeType(&lib)) return Error{freetype_error(e)};
-  impl->library.reset(lib);
-  impl->bytes = std::move(bytes);
-  FT_Face face = nullptr;
-  if (FT_Error e = FT_New_Memory_Face(lib, impl->bytes.data(), static_cast<FT_Long>(impl->bytes.size()), 0, &face))
-    return Error{freetype_error(e)};
-  impl->face.reset(face);
-  if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return Error{"not a scalable outline font"};
-  return Font(std::move(impl));
+  if (FT_Error e = FT_Init_FreeType(&lib)) return Error{freetype_error_text(e)};
+  return std::shared_ptr<FontLibrary>(new FontLibrary(lib));
 }
 
-std::uint32_t Font::glyph_index(std::uint32_t ch) const { return FT_Get_Char_Index(impl_->face.get(), ch); }
+FontLibrary::~FontLibrary() { FT_Done_FreeType(lib_); }
 
-std::uint16_t Font::units_per_em() const { return impl_->face->units_per_EM; }
+Result<Font> Font::parse(std::shared_ptr<FontLibrary> library, std::filesystem::path path, std::string bytes) {
+  Font font;
+  font.library_ = std::move(library);
+  font.path_ = std::move(path);
+  font.bytes_ = std::move(bytes);
+  FT_Face face = nullptr;
+  if (FT_Error e = FT_New_Memory_Face(font.library_->get(), reinterpret_cast<const FT_Byte*>(font.bytes_.data()),
+                                      static_cast<FT_Long>(font.bytes_.size()), 0, &face))
+    return Error{font.path_.native() + ": " + freetype_error_text(e)};
+  font.face_.reset(face);
+  // Bitmap-only faces may refuse a scalable size; rasterize sets its own sizes anyway.
+  FT_Set_Pixel_Sizes(face, 0, kFontLoadPixels);
+  return font;
+}
+
+Font& Font::operator=(Font&& other) noexcept {
+  if (this != &other) {
+    face_.reset();
+    library_ = std::move(other.library_);
+    path_ = std::move(other.path_);
+    bytes_ = std::move(other.bytes_);
+    face_ = std::move(other.face_);
+    current_px_ = other.current_px_;
+  }
+  return *this;
+}
+
+bool Font::scalable() const { return FT_IS_SCALABLE(face_) && face_->units_per_EM != 0; }
+
+std::uint32_t Font::glyph_index(std::uint32_t ch) const { return FT_Get_Char_Index(face_.get(), ch); }
+
+std::uint16_t Font::units_per_em() const { return face_->units_per_EM; }
 
 std::optional<float> Font::ascent() const {
-  auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(impl_->face.get(), FT_SFNT_HHEA));
+  auto* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face_.get(), FT_SFNT_HHEA));
   if (!hhea) return std::nullopt;
   return static_cast<float>(hhea->Ascender);
 }
 
 GlyphRaster Font::rasterize(std::uint32_t glyph_index, std::uint16_t px) {
   GlyphRaster out;
-  FT_Face face = impl_->face.get();
-  if (px != impl_->current_px) {
+  FT_Face face = face_.get();
+  if (px != current_px_) {
     if (FT_Set_Pixel_Sizes(face, 0, px)) return out;
-    impl_->current_px = px;
+    current_px_ = px;
   }
   if (FT_Load_Glyph(face, glyph_index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return out;
   FT_GlyphSlot slot = face->glyph;
@@ -88,26 +99,10 @@ GlyphRaster Font::rasterize(std::uint32_t glyph_index, std::uint16_t px) {
   return out;
 }
 
-Result<std::vector<std::uint8_t>> read_font_bytes(const std::filesystem::path& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return Error{std::strerror(errno)};
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t chunk[65536];
-  for (;;) {
-    std::size_t n = std::fread(chunk, 1, sizeof chunk, f.get());
-    bytes.insert(bytes.end(), chunk, chunk + n);
-    if (n < sizeof chunk) break;
-  }
-  if (std::ferror(f.get())) return Error{std::strerror(errno)};
-  return bytes;
-}
-
-Result<Font> load_font_file(const std::filesystem::path& path) {
-  auto bytes = read_font_bytes(path);
-  if (!bytes) return Error{path.string() + ": " + bytes.error()};
-  auto font = Font::parse(std::move(bytes).value());
-  if (!font) return Error{path.string() + ": " + font.error()};
-  return font;
+Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path) {
+  auto bytes = read_file(path);
+  if (!bytes) return Error{path.native() + ": " + bytes.error()};
+  return Font::parse(library, path, std::move(bytes).value());
 }
 
 }  // namespace quavermix::ui

@@ -3,6 +3,9 @@
 // horizontal line metrics, and an 8-bit coverage raster of a glyph at a pixel size.
 #pragma once
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -23,14 +26,35 @@ struct GlyphRaster {
   std::vector<std::uint8_t> coverage;  // width * height, row-major, 255 = covered
 };
 
+// One FreeType instance shared by every face made from it; it outlives them all.
+class FontLibrary {
+ public:
+  static Result<std::shared_ptr<FontLibrary>> create();
+  ~FontLibrary();
+  FontLibrary(const FontLibrary&) = delete;
+  FontLibrary& operator=(const FontLibrary&) = delete;
+  FT_Library get() const { return lib_; }
+
+ private:
+  explicit FontLibrary(FT_Library lib) : lib_(lib) {}
+  FT_Library lib_;
+};
+
+inline constexpr FT_UInt kFontLoadPixels = 40;
+
 class Font {
  public:
-  // Parses face 0 of the bytes; the error is the rasteriser's text.
-  static Result<Font> parse(std::vector<std::uint8_t> bytes);
+  // Parses face 0 of a whole font file at the load scale. The error is "<path>: <cause>".
+  static Result<Font> parse(std::shared_ptr<FontLibrary> library, std::filesystem::path path, std::string bytes);
 
-  Font(Font&&) noexcept;
-  Font& operator=(Font&&) noexcept;
-  ~Font();
+  Font(Font&&) noexcept = default;
+  // The old face goes before its bytes and its library.
+  Font& operator=(Font&& other) noexcept;
+
+  FT_Face face() const { return face_.get(); }
+  const std::filesystem::path& path() const { return path_; }
+  // The text engine draws outlines only: a bitmap-only face parses but cannot draw.
+  bool scalable() const;
 
   // 0 when the font has no glyph for the character.
   std::uint32_t glyph_index(std::uint32_t ch) const;
@@ -41,15 +65,20 @@ class Font {
   GlyphRaster rasterize(std::uint32_t glyph_index, std::uint16_t px);
 
  private:
-  struct Impl;
-  explicit Font(std::unique_ptr<Impl> impl);
-  std::unique_ptr<Impl> impl_;
+  struct FaceDone {
+    void operator()(FT_Face f) const { FT_Done_Face(f); }
+  };
+  Font() = default;
+
+  std::shared_ptr<FontLibrary> library_;  // declared first: destroyed after the face
+  std::filesystem::path path_;
+  std::string bytes_;  // the face reads from these for its whole life
+  std::unique_ptr<FT_FaceRec_, FaceDone> face_;
+  std::uint16_t current_px_ = 0;
 };
 
-// The whole file; the error is the system's text.
-Result<std::vector<std::uint8_t>> read_font_bytes(const std::filesystem::path& path);
-
-// Reads and parses a font file; the error is "<path>: <cause>".
-Result<Font> load_font_file(const std::filesystem::path& path);
+// Reads the whole file and parses it. The error is "<path>: <cause>", the cause the system's
+// text for a read failure or the rasteriser's for a parse failure.
+Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path);
 
 }  // namespace quavermix::ui

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <ostream>
 
 #include "ipc/utf8.hpp"
 #include "ui/fb/blend.hpp"
@@ -25,38 +24,20 @@ void for_each_char(std::string_view text, F&& f) {
 FontSet::FontSet(std::array<Font, 3> main, std::vector<Font> fallbacks)
     : main_(std::move(main)), fallbacks_(std::move(fallbacks)) {}
 
-std::vector<Font> load_fallback_fonts(const std::filesystem::path& dir, std::ostream& warnings) {
-  std::vector<std::filesystem::path> paths;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    paths.push_back(it->path());
-  if (ec) return {};
-  std::sort(paths.begin(), paths.end());
-  std::vector<Font> fonts;
-  for (const auto& path : paths) {
-    const auto ext = path.extension();
-    if (ext != ".ttf" && ext != ".otf") continue;
-    auto bytes = read_font_bytes(path);
-    if (!bytes) continue;
-    auto font = Font::parse(std::move(bytes).value());
-    if (!font) {
-      warnings << "font " << path.string() << ": " << font.error() << "\n";
-      continue;
-    }
-    fonts.push_back(std::move(font).value());
+Result<FontSet> FontSet::make(LoadedFonts fonts) {
+  if (fonts.main.size() != 3) return Error{"three main fonts expected"};
+  for (const Font& f : fonts.main) {
+    if (!f.scalable()) return Error{f.path().native() + ": not a scalable outline font"};
   }
-  return fonts;
+  std::erase_if(fonts.fallback, [](const Font& f) { return !f.scalable(); });
+  return FontSet({std::move(fonts.main[0]), std::move(fonts.main[1]), std::move(fonts.main[2])},
+                 std::move(fonts.fallback));
 }
 
 Result<FontSet> FontSet::load(const std::filesystem::path& fonts_dir, std::ostream& warnings) {
-  auto regular = load_font_file(fonts_dir / kMainFontFiles[0]);
-  if (!regular) return Error{regular.error()};
-  auto semibold = load_font_file(fonts_dir / kMainFontFiles[1]);
-  if (!semibold) return Error{semibold.error()};
-  auto bold = load_font_file(fonts_dir / kMainFontFiles[2]);
-  if (!bold) return Error{bold.error()};
-  return FontSet({std::move(regular).value(), std::move(semibold).value(), std::move(bold).value()},
-                 load_fallback_fonts(fonts_dir / "fallback", warnings));
+  auto loaded = load_fonts(fonts_dir, warnings);
+  if (!loaded) return Error{loaded.error()};
+  return make(std::move(loaded).value());
 }
 
 Font& FontSet::font(std::uint8_t index) { return index < 3 ? main_[index] : fallbacks_[index - 3]; }

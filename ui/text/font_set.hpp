@@ -14,20 +14,19 @@
 #include "common/result.hpp"
 #include "ui/fb/surface.hpp"
 #include "ui/text/font.hpp"
+#include "ui/text/font_files.hpp"
 #include "ui/text/glyph_cache.hpp"
 
 namespace quavermix::ui {
 
 class FontSet {
  public:
-  static constexpr const char* kMainFontFiles[3] = {"BeVietnamPro-Regular.ttf", "BeVietnamPro-SemiBold.ttf",
-                                                    "BeVietnamPro-Bold.ttf"};
-
   FontSet(std::array<Font, 3> main, std::vector<Font> fallbacks);
 
-  // The main fonts from `fonts_dir` (the first failure is the error, "<path>: <cause>"), then
-  // the fallback fonts of its "fallback" folder; a fallback that does not parse is skipped with
-  // "font <path>: <cause>" on `warnings`.
+  // The set of the fonts start-up loaded. A main font that cannot draw outlines is the error
+  // ("<path>: not a scalable outline font"); such a fallback is left out.
+  static Result<FontSet> make(LoadedFonts fonts);
+  // load_fonts of `fonts_dir`, then make.
   static Result<FontSet> load(const std::filesystem::path& fonts_dir, std::ostream& warnings);
 
   // Draws left-aligned with the top of the text box at y; returns the drawn width.
@@ -65,10 +64,5 @@ class FontSet {
   std::vector<Font> fallbacks_;
   GlyphCache cache_;
 };
-
-// Fallback fonts: the ".ttf" and ".otf" files of `dir` in name order. An unlistable folder
-// gives none, an unreadable file is skipped, one that does not parse is skipped with
-// "font <path>: <cause>" on `warnings`.
-std::vector<Font> load_fallback_fonts(const std::filesystem::path& dir, std::ostream& warnings);
 
 }  // namespace quavermix::ui

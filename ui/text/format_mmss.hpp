@@ -7,5 +7,7 @@
 namespace quavermix::ui {
 
 std::string format_mmss(std::uint32_t ms);
+// The same of whole seconds.
+std::string format_minutes_seconds(std::uint32_t secs);
 
 }  // namespace quavermix::ui

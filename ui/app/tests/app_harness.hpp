@@ -15,8 +15,8 @@
 
 #include "ipc/codec.hpp"
 #include "ui/app/app.hpp"
-#include "ui/app/loopback_connection.hpp"
 #include "ui/platform/tests/temp_dir.hpp"
+#include "ui/testing/loopback_connection.hpp"
 
 namespace quavermix::ui::apptest {
 

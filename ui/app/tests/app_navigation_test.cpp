@@ -71,12 +71,12 @@ TEST(AppMenu, OpensEverywhereAndRunsItsEntries) {
       h.connector.outcomes.clear();
     }
     h.press(B::Menu);
-    ASSERT_TRUE(h.app.menu_open);
+    ASSERT_TRUE(h.app.menu.open);
     for (std::size_t i = 0; i < c.index; ++i) h.press(B::Down);
-    EXPECT_EQ(h.app.menu_index, c.index);
+    EXPECT_EQ(h.app.menu.entry, static_cast<MenuEntry>(c.index));
     h.take_lines();
     h.press(B::A);
-    EXPECT_FALSE(h.app.menu_open);
+    EXPECT_FALSE(h.app.menu.open);
     EXPECT_EQ(h.app.quit, c.quit) << c.index;
     EXPECT_EQ(h.app.tab, c.tab) << c.index;
     EXPECT_EQ(h.take_lines(), c.lines) << c.index;
@@ -88,19 +88,19 @@ TEST(AppMenu, OneActionPerFrameAndNothingElse) {
   h.connect();
   h.press(B::Menu);
   h.press(B::Up, B::B);  // only Up
-  EXPECT_TRUE(h.app.menu_open);
-  EXPECT_EQ(h.app.menu_index, 3u);
+  EXPECT_TRUE(h.app.menu.open);
+  EXPECT_EQ(h.app.menu.entry, MenuEntry::Back);
   h.press(B::Up);
-  EXPECT_EQ(h.app.menu_index, 2u);
+  EXPECT_EQ(h.app.menu.entry, MenuEntry::Settings);
   h.take_lines();
   h.press(B::Start, B::R1);  // global keys do nothing under the menu
   EXPECT_TRUE(h.take_lines().empty());
   EXPECT_EQ(h.app.tab, Tab::Home);
   h.press(B::Menu);
-  EXPECT_FALSE(h.app.menu_open);
+  EXPECT_FALSE(h.app.menu.open);
   h.press(B::Menu, B::R1);  // the opening frame does nothing else either
-  EXPECT_TRUE(h.app.menu_open);
-  EXPECT_EQ(h.app.menu_index, 0u);
+  EXPECT_TRUE(h.app.menu.open);
+  EXPECT_EQ(h.app.menu.entry, MenuEntry::ExitKeepPlaying);
   EXPECT_EQ(h.app.tab, Tab::Home);
 }
 
@@ -168,9 +168,9 @@ TEST(AppNavigation, LibraryDetailBackGoesWhereItCameFrom) {
     Harness h;
     h.connect();
     h.app.tab = Tab::Library;
-    h.app.detail = Detail{"a1", "Album", {}, DetailKind::Album, from_home};
+    h.app.library.detail = Detail{"a1", "Album", {}, DetailKind::Album, from_home};
     h.press(B::B);
-    EXPECT_FALSE(h.app.detail);
+    EXPECT_FALSE(h.app.library.detail);
     EXPECT_EQ(h.app.tab, from_home ? Tab::Home : Tab::Library);
   }
 }
@@ -179,14 +179,14 @@ TEST(AppNavigation, StateSurvivesReconnectOnSameTab) {
   Harness h;
   h.connect();
   h.app.tab = Tab::Search;
-  h.app.query = "abc";
+  h.app.search.query = "abc";
   h.wire->close();
   h.frame();
   EXPECT_FALSE(h.app.ready());
   h.reconnect();
   EXPECT_TRUE(h.app.ready());
   EXPECT_EQ(h.app.tab, Tab::Search);
-  EXPECT_EQ(h.app.query, "abc");
+  EXPECT_EQ(h.app.search.query, "abc");
 }
 
 TEST(AppToast, ShownForTwoSecondsExactly) {

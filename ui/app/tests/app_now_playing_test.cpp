@@ -128,27 +128,27 @@ TEST_F(NowPlaying, QueueFromTheDaemonJumpsWithNexts) {
   s.queue = {{"u1", "T1", "A1"}, {"u2", "T2", "A2"}, {"u3", "T3", "A3"}, {"u4", "T4", "A4"}};
   h.deliver(s);
   h.press(B::X);
-  ASSERT_TRUE(h.app.queue_open);
-  EXPECT_EQ(h.app.queue_view().rows.size(), 5u);
+  ASSERT_TRUE(h.app.now_playing.queue_open);
+  EXPECT_EQ(h.app.now_playing.queue_view(h.app.state).rows.size(), 5u);
   h.press(B::Up);  // wraps to the last row
-  EXPECT_EQ(h.app.queue_cursor, 4u);
+  EXPECT_EQ(h.app.now_playing.queue_cursor, 4u);
   h.press(B::Down);
-  EXPECT_EQ(h.app.queue_cursor, 0u);
+  EXPECT_EQ(h.app.now_playing.queue_cursor, 0u);
   h.press(B::A);  // the current track: nothing, the view stays
-  EXPECT_TRUE(h.app.queue_open);
+  EXPECT_TRUE(h.app.now_playing.queue_open);
   for (int i = 0; i < 3; ++i) h.press(B::Down);
   h.take_lines();
   h.press(B::A);
   EXPECT_EQ(h.take_lines(), (Lines(3, line_of(C{C::Next{}}))));
-  EXPECT_FALSE(h.app.queue_open);
-  EXPECT_EQ(h.app.queue_cursor, 0u);
+  EXPECT_FALSE(h.app.now_playing.queue_open);
+  EXPECT_EQ(h.app.now_playing.queue_cursor, 0u);
 }
 
 TEST_F(NowPlaying, QueueFromThePlayedListJumpsWithPlayTracks) {
-  h.app.played_list = std::vector{browse_item("a"), browse_item("spotify:track:abc"), browse_item("c"),
+  h.app.now_playing.played_list = std::vector{browse_item("a"), browse_item("spotify:track:abc"), browse_item("c"),
                                   browse_item("spotify:track:abc"), browse_item("c")};
   h.press(B::X);
-  const auto view = h.app.queue_view();
+  const auto view = h.app.now_playing.queue_view(h.app.state);
   ASSERT_EQ(view.rows.size(), 4u);  // from the first occurrence of the current track
   EXPECT_FALSE(view.from_daemon_queue);
   h.press(B::Down);
@@ -157,28 +157,28 @@ TEST_F(NowPlaying, QueueFromThePlayedListJumpsWithPlayTracks) {
   h.press(B::A);
   EXPECT_EQ(h.take_lines(),
             Lines{line_of(C{C::PlayTracks{{"a", "spotify:track:abc", "c", "spotify:track:abc", "c"}, 2}})});
-  EXPECT_EQ(h.app.played_list->size(), 5u);
+  EXPECT_EQ(h.app.now_playing.played_list->size(), 5u);
 }
 
 TEST_F(NowPlaying, EmptyQueueViewKeysAreSafe) {
   h.press(B::X);
-  EXPECT_TRUE(h.app.queue_view().rows.empty());
+  EXPECT_TRUE(h.app.now_playing.queue_view(h.app.state).rows.empty());
   h.press(B::Up);
   h.press(B::Down);
-  EXPECT_EQ(h.app.queue_cursor, 0u);
+  EXPECT_EQ(h.app.now_playing.queue_cursor, 0u);
   h.press(B::A);
   EXPECT_TRUE(h.take_lines().empty());
-  EXPECT_TRUE(h.app.queue_open);
+  EXPECT_TRUE(h.app.now_playing.queue_open);
   h.press(B::Left);  // the Now playing keys are off while the view is open
   EXPECT_TRUE(h.take_lines().empty());
   h.press(B::B);
-  EXPECT_FALSE(h.app.queue_open);
+  EXPECT_FALSE(h.app.now_playing.queue_open);
   EXPECT_EQ(h.app.tab, Tab::NowPlaying);
   // The view comes back on a later visit.
   h.press(B::X);
   h.app.tab = Tab::Home;
   h.press(B::Select);
-  EXPECT_TRUE(h.app.queue_open);
+  EXPECT_TRUE(h.app.now_playing.queue_open);
 }
 
 struct Settings : ::testing::Test {
@@ -191,7 +191,7 @@ struct Settings : ::testing::Test {
     h.take_lines();
   }
   void select(std::size_t index) {
-    while (h.app.settings_cursor != index) h.press(B::Down);
+    while (h.app.settings.cursor != index) h.press(B::Down);
   }
 };
 
@@ -218,7 +218,7 @@ TEST_F(Settings, ApplyEachItem) {
 
 TEST_F(Settings, LanguageSwitchesAtOnceWithoutCommand) {
   h.press(B::Up);  // 13 items: Up from the first selects the last, Language En
-  EXPECT_EQ(h.app.settings_cursor, 12u);
+  EXPECT_EQ(h.app.settings.cursor, 12u);
   h.press(B::Up);
   h.app.lang = Lang::En;
   h.press(B::A);  // Language Vi
@@ -238,9 +238,9 @@ TEST_F(Settings, CursorPastAShrunkListAppliesNothingUntilMoved) {
   h.deliver(s);
   h.press(B::A);
   EXPECT_TRUE(h.take_lines().empty());
-  EXPECT_EQ(h.app.settings_cursor, 12u);
+  EXPECT_EQ(h.app.settings.cursor, 12u);
   h.press(B::Down);  // (12 + 1) mod 11
-  EXPECT_EQ(h.app.settings_cursor, 2u);
+  EXPECT_EQ(h.app.settings.cursor, 2u);
 }
 
 TEST_F(Settings, NoAppliedToastWithoutConnection) {

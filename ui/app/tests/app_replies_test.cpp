@@ -32,16 +32,16 @@ TEST(AppReplies, HomeRequestedOnceWhileReadyAndFeedApplied) {
   Harness h;
   h.connect();
   EXPECT_EQ(h.take_lines(), std::vector<std::string>{line_of(C{ipc::BrowseRequest{1, {K::Home{false}}}})});
-  EXPECT_TRUE(h.app.home_loading);
-  h.app.home_row = 5;
+  EXPECT_TRUE(h.app.home.loading);
+  h.app.home.row = 5;
   h.reply(1, feed_of(3));
-  EXPECT_FALSE(h.app.home_loading);
-  EXPECT_EQ(h.app.home_row, 2u);
-  EXPECT_EQ(h.app.home_columns, (std::vector<std::size_t>{0, 0, 0}));
+  EXPECT_FALSE(h.app.home.loading);
+  EXPECT_EQ(h.app.home.row, 2u);
+  EXPECT_EQ(h.app.home.columns, (std::vector<std::size_t>{0, 0, 0}));
   h.frame();
   EXPECT_TRUE(h.take_lines().empty());  // a feed is held: no further request
   // An error clears the loading flag, shows the text, and the next frame asks again.
-  h.app.feed.reset();
+  h.app.home.feed.reset();
   h.frame();
   const auto id = h.app.pending_id;
   h.reply(id, Res::Error{"Chưa cấu hình Web API (thiếu cache/webapi.json)"});
@@ -71,15 +71,15 @@ TEST(AppReplies, ResultTableByPendingKind) {
     h.connect();
     h.app.tab = Tab::Settings;
     h.app.pending.reset();
-    h.app.library_list.loading = true;
-    h.app.library_list.cursor = 4;
+    h.app.library.list.loading = true;
+    h.app.library.list.cursor = 4;
     h.app.pending = c.slot;
     h.app.pending_id = 77;
     h.reply(77, c.result);
     EXPECT_FALSE(h.app.pending) << c.name;
-    EXPECT_EQ(h.app.library_list.loaded, c.list_loaded) << c.name;
-    EXPECT_EQ(h.app.library_list.loading, !c.list_loaded) << c.name;
-    EXPECT_EQ(h.app.library_list.cursor, 4u) << c.name;  // kept
+    EXPECT_EQ(h.app.library.list.loaded, c.list_loaded) << c.name;
+    EXPECT_EQ(h.app.library.list.loading, !c.list_loaded) << c.name;
+    EXPECT_EQ(h.app.library.list.cursor, 4u) << c.name;  // kept
     EXPECT_EQ(h.toast_text(), c.toast) << c.name;
   }
 }
@@ -91,7 +91,7 @@ TEST(AppReplies, UnknownIdsAreDropped) {
   const auto pending_id = h.app.pending_id;  // the Home request
   h.reply(pending_id + 50, feed_of(2));
   EXPECT_TRUE(h.app.pending);
-  EXPECT_FALSE(h.app.feed);
+  EXPECT_FALSE(h.app.home.feed);
 }
 
 TEST(AppReplies, CoverRepliesDecodeOrFailTheirUrl) {
@@ -120,9 +120,9 @@ TEST(AppReplies, RequestIdsSkipThoseTakenByCovers) {
   h.app.tab = Tab::Search;
   h.reply(h.app.pending_id, feed_of(1));
   h.app.next_request_id += 3;  // three cover requests took ids meanwhile
-  h.app.query = "a";
-  h.app.keyboard_row = 3;
-  h.app.keyboard_col = 3;
+  h.app.search.query = "a";
+  h.app.search.keyboard_row = 3;
+  h.app.search.keyboard_col = 3;
   h.take_lines();
   h.press(B::A);
   EXPECT_EQ(h.app.pending_id, 5u);
@@ -135,31 +135,31 @@ TEST(AppReplies, LatePageForAnotherListIsDropped) {
   h.app.tab = Tab::Library;
   h.frame();  // Playlists requested
   const auto playlists_id = h.app.pending_id;
-  ASSERT_TRUE(h.app.library_list.loading);
+  ASSERT_TRUE(h.app.library.list.loading);
   // The user switches category before the answer arrives.
-  h.app.library_category = LibraryCategory::Albums;
-  h.app.library_list = ItemList{};
+  h.app.library.category = LibraryCategory::Albums;
+  h.app.library.list = ItemList{};
   h.reply(playlists_id, page({browse_item("playlist")}));
   EXPECT_NE(h.app.pending_id, playlists_id);  // the slot was free again: Albums asked for
-  EXPECT_TRUE(h.app.library_list.items.empty());
-  EXPECT_TRUE(h.app.library_list.loading);
+  EXPECT_TRUE(h.app.library.list.items.empty());
+  EXPECT_TRUE(h.app.library.list.loading);
   h.reply(h.app.pending_id, page({browse_item("album")}));
-  ASSERT_EQ(h.app.library_list.items.size(), 1u);
-  EXPECT_EQ(h.app.library_list.items[0].uri, "album");
-  EXPECT_EQ(h.app.library_list.total, 101u);
+  ASSERT_EQ(h.app.library.list.items.size(), 1u);
+  EXPECT_EQ(h.app.library.list.items[0].uri, "album");
+  EXPECT_EQ(h.app.library.list.total, 101u);
 
   // A detail page for a detail that was closed or replaced is dropped too.
-  h.app.detail = Detail{"pl1", "One", {}, DetailKind::Playlist, false};
+  h.app.library.detail = Detail{"pl1", "One", {}, DetailKind::Playlist, false};
   h.frame();
   const auto first = h.app.pending_id;
   EXPECT_EQ(h.take_lines().back(), line_of(C{ipc::BrowseRequest{first, {K::PlaylistTracks{"pl1", 0, 50}}}}));
-  h.app.detail = Detail{"ar1", "Artist", {}, DetailKind::Artist, true};
+  h.app.library.detail = Detail{"ar1", "Artist", {}, DetailKind::Artist, true};
   h.reply(first, page({browse_item("track")}));
-  EXPECT_TRUE(h.app.detail->list.items.empty());
+  EXPECT_TRUE(h.app.library.detail->list.items.empty());
   EXPECT_EQ(h.take_lines().back(), line_of(C{ipc::BrowseRequest{first + 1, {K::ArtistAlbums{"ar1", 30}}}}));
   h.reply(first + 1, page({browse_item("album1")}));
-  EXPECT_EQ(h.app.detail->list.items.size(), 1u);
-  EXPECT_TRUE(h.app.detail->list.loaded);
+  EXPECT_EQ(h.app.library.detail->list.items.size(), 1u);
+  EXPECT_TRUE(h.app.library.detail->list.loaded);
 }
 
 TEST(AppReplies, LostConnectionReleasesRequestsAndLoadingFlags) {
@@ -179,9 +179,9 @@ TEST(AppReplies, LostConnectionReleasesRequestsAndLoadingFlags) {
     if (c.tab != Tab::Home) h.reply(h.app.pending_id, feed_of(1));
     h.app.tab = c.tab;
     if (c.tab == Tab::Search) {
-      h.app.query = "x";
-      h.app.keyboard_row = 3;
-      h.app.keyboard_col = 3;
+      h.app.search.query = "x";
+      h.app.search.keyboard_row = 3;
+      h.app.search.keyboard_col = 3;
       h.press(B::A);
     } else {
       h.frame();
@@ -200,9 +200,9 @@ TEST(AppReplies, LostConnectionReleasesRequestsAndLoadingFlags) {
     EXPECT_FALSE(h.app.pending) << c.name;
     EXPECT_TRUE(h.app.cover_requests.empty()) << c.name;
     EXPECT_FALSE(h.app.tile_covers.contains("http://c")) << c.name;  // may be asked for again
-    EXPECT_FALSE(h.app.library_list.loading) << c.name;
-    EXPECT_FALSE(h.app.search_results.loading) << c.name;
-    EXPECT_FALSE(h.app.home_loading) << c.name;
+    EXPECT_FALSE(h.app.library.list.loading) << c.name;
+    EXPECT_FALSE(h.app.search.results.loading) << c.name;
+    EXPECT_FALSE(h.app.home.loading) << c.name;
 
     // The next connection asks again for what the screen shows.
     h.reconnect();
@@ -222,7 +222,7 @@ TEST(AppReplies, BrowseWriteFailureLeavesNothingPending) {
   h.wire->send_state(apptest::ready_state());
   h.frame();
   EXPECT_FALSE(h.app.pending);
-  EXPECT_FALSE(h.app.home_loading);
+  EXPECT_FALSE(h.app.home.loading);
   EXPECT_FALSE(h.app.connected());
 }
 
@@ -240,15 +240,15 @@ TEST(AppCover, NowPlayingCoverFollowsTheTrack) {
   h.deliver(s);
   h.covers.now_playing_done.push_back({"/covers/1.jpg", std::pair{big, small}});
   h.frame();
-  EXPECT_FALSE(h.app.cover_large);
+  EXPECT_FALSE(h.app.now_playing.cover_large);
   h.covers.now_playing_done.push_back({"/covers/2.jpg", std::pair{big, small}});
   h.frame();
-  ASSERT_TRUE(h.app.cover_large);
-  EXPECT_EQ(h.app.cover_small->width, 48u);
+  ASSERT_TRUE(h.app.now_playing.cover_large);
+  EXPECT_EQ(h.app.now_playing.cover_small->width, 48u);
   // No cover path: both cleared, nothing decoded.
   s.track->cover_path.reset();
   h.deliver(s);
-  EXPECT_FALSE(h.app.cover_large);
+  EXPECT_FALSE(h.app.now_playing.cover_large);
   EXPECT_EQ(h.covers.now_playing_asked.size(), 2u);
 }
 

@@ -6,7 +6,7 @@
 
 #include "ui/app/app_view.hpp"
 #include "ui/app/painter.hpp"
-#include "ui/app/settings_view.hpp"
+#include "ui/app/settings/settings_view.hpp"
 #include "ui/app/tests/app_harness.hpp"
 
 namespace quavermix::ui {
@@ -224,7 +224,7 @@ TEST_F(View, SettingsScrollKeepsTheCursorAboveTheMiniPlayer) {
   h.app.tab = Tab::Settings;
   render();
   EXPECT_EQ(at(30, 112 + 22), theme.panel);  // the cursor on the first row, no note
-  h.app.settings_cursor = 14;                // the last row, English
+  h.app.settings.cursor = 14;                // the last row, English
   render();
   EXPECT_EQ(at(30, 556 + 22), theme.panel);
   EXPECT_EQ(at(496, 556 + 22), theme.accent);  // English is the current language
@@ -283,7 +283,7 @@ TEST_F(View, QueueOverlayWindowFollowsTheCursor) {
   ready(s);
   h.app.tab = Tab::NowPlaying;
   h.press(B::X);
-  h.app.queue_cursor = 10;
+  h.app.now_playing.queue_cursor = 10;
   render();
   EXPECT_EQ(at(1240, 144 + 48 * 7 + 30), theme.raised_strong);  // row 10 is the 8th shown
   EXPECT_EQ(at(1240, 144 + 48 * 6 + 30), theme.raised);
@@ -293,8 +293,8 @@ TEST_F(View, QueueOverlayWindowFollowsTheCursor) {
 TEST_F(View, SearchKeyboardHighlightAndMenuOverlay) {
   ready();
   h.app.tab = Tab::Search;
-  h.app.keyboard_row = 3;
-  h.app.keyboard_col = 2;
+  h.app.search.keyboard_row = 3;
+  h.app.search.keyboard_col = 2;
   render();
   const int x = 24 + 2 * (150 + 8);
   EXPECT_EQ(at(x + 3, 308 + 3), theme.text);

@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "common/channel.hpp"
+#include "common/files.hpp"
 #include "ipc/codec.hpp"
-#include "ui/app/channel.hpp"
 #include "ui/app/connection.hpp"
 #include "ui/app/daemon_link.hpp"
 

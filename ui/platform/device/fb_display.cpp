@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/files.hpp"
+
 namespace quavermix::ui {
 
 Result<FbGeometry> fb_geometry(const fb_var_screeninfo& var, const fb_fix_screeninfo& fix) {
@@ -33,7 +35,7 @@ PixelFormat fb_pixel_format(const fb_var_screeninfo& var) {
 
 Result<FbDisplay> FbDisplay::open(Kernel& kernel, const std::string& path, const Console& console) {
   int fd = kernel.open(path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Error{fmt::format("open {}: {}", path, error_text(-fd))};
+  if (fd < 0) return Error{fmt::format("open {}: {}", path, errno_text(-fd))};
   FbDisplay d(kernel, DeviceFd(kernel, fd), console);
   // Until the mapping exists, a failure must put the launcher's settings back itself.
   auto give_up = [&](std::string text) {

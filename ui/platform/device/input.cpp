@@ -5,18 +5,18 @@
 #include <fmt/format.h>
 #include <linux/input.h>
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "common/files.hpp"
+#include "common/input_record.hpp"
 #include "ipc/utf8.hpp"
 #include "ui/platform/device/button.hpp"
 
 namespace quavermix::ui {
 namespace {
 
-constexpr std::size_t kEventSize = 24;  // struct input_event on a 64-bit kernel
-static_assert(sizeof(input_event) == kEventSize);
+static_assert(sizeof(input_event) == kInputRecordSize);
 constexpr std::size_t kEventsPerRead = 32;
 
 std::string threshold_text(const std::optional<std::int32_t>& t) {
@@ -53,7 +53,7 @@ std::vector<InputDevice> open_input_devices(Kernel& kernel, const std::string& d
     // Non-blocking from the open on: a FIFO standing in for a device has no writer yet.
     int fd = kernel.open(path.native(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-      console.warn(fmt::format("input: skip {} ({})", shown, error_text(-fd)));
+      console.warn(fmt::format("input: skip {} ({})", shown, errno_text(-fd)));
       continue;
     }
     InputDevice dev;
@@ -88,18 +88,14 @@ std::uint32_t apply_input_event(const InputDevice& device, std::uint16_t type, s
 }
 
 std::uint32_t poll_input(Kernel& kernel, const std::vector<InputDevice>& devices, std::uint32_t held) {
-  unsigned char buf[kEventSize * kEventsPerRead];
+  unsigned char buf[kInputRecordSize * kEventsPerRead];
   for (const InputDevice& dev : devices) {
     for (;;) {
       long n = kernel.read(dev.fd.get(), buf, sizeof buf);
       if (n <= 0) break;  // nothing more, would block, or the device is gone
-      for (std::size_t off = 0; off + kEventSize <= static_cast<std::size_t>(n); off += kEventSize) {
-        std::uint16_t type, code;
-        std::int32_t value;
-        std::memcpy(&type, buf + off + 16, 2);
-        std::memcpy(&code, buf + off + 18, 2);
-        std::memcpy(&value, buf + off + 20, 4);
-        held = apply_input_event(dev, type, code, value, held);
+      for (std::size_t off = 0; off + kInputRecordSize <= static_cast<std::size_t>(n); off += kInputRecordSize) {
+        const InputRecord r = decode_input_record(buf + off);
+        held = apply_input_event(dev, r.type, r.code, r.value, held);
       }
     }
   }

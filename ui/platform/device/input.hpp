@@ -23,8 +23,6 @@ struct InputDevice {
 
 inline constexpr unsigned kAxisL2 = 2;   // ABS_Z
 inline constexpr unsigned kAxisR2 = 5;   // ABS_RZ
-inline constexpr std::uint16_t kEvKey = 1;
-inline constexpr std::uint16_t kEvAbs = 3;
 inline constexpr std::uint16_t kAbsHat0X = 16;
 inline constexpr std::uint16_t kAbsHat0Y = 17;
 

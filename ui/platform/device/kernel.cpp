@@ -49,10 +49,4 @@ void SystemKernel::sleep_for(std::chrono::nanoseconds duration) {
   }
 }
 
-std::string error_text(int err) {
-  char buf[256];
-  // GNU strerror_r: returns the text, which may or may not be in buf.
-  return ::strerror_r(err, buf, sizeof buf);
-}
-
 }  // namespace quavermix::ui

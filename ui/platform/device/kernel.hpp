@@ -39,7 +39,4 @@ class SystemKernel final : public Kernel {
   void sleep_for(std::chrono::nanoseconds duration) override;
 };
 
-// The platform's text for an error number (for a negated result pass its negation).
-std::string error_text(int err);
-
 }  // namespace quavermix::ui

@@ -10,6 +10,8 @@
 #include <optional>
 #include <vector>
 
+#include "common/files.hpp"
+
 namespace quavermix::ui {
 namespace {
 
@@ -24,7 +26,7 @@ int drm_ioctl(Kernel& kernel, int fd, unsigned long request, void* arg) {
   return r;
 }
 
-Error ioctl_error(const char* step, int r) { return Error{fmt::format("{}: {}", step, error_text(-r))}; }
+Error ioctl_error(const char* step, int r) { return Error{fmt::format("{}: {}", step, errno_text(-r))}; }
 
 template <class T>
 std::uint64_t user_ptr(std::vector<T>& v) {
@@ -137,7 +139,7 @@ drm_mode_modeinfo choose_mode(Kernel& kernel, int fd, const Output& out) {
 
 Result<DrmDisplay> DrmDisplay::open(Kernel& kernel, const std::string& path, const Console& console) {
   int fd = kernel.open(path, O_RDWR | O_CLOEXEC);
-  if (fd < 0) return Error{fmt::format("open {}: {}", path, error_text(-fd))};
+  if (fd < 0) return Error{fmt::format("open {}: {}", path, errno_text(-fd))};
   DeviceFd device(kernel, fd);
   // A device that refuses master may still let us set modes.
   kernel.ioctl(fd, DRM_IOCTL_SET_MASTER, nullptr);
@@ -258,7 +260,7 @@ void DrmDisplay::present(const Surface& surface) {
     return;
   }
   // Nothing remembers the failure: the next frame tries PAGE_FLIP again.
-  console_->warn(fmt::format("PAGE_FLIP failed ({}), using SETCRTC", error_text(-r)));
+  console_->warn(fmt::format("PAGE_FLIP failed ({}), using SETCRTC", errno_text(-r)));
   if (auto st = set_crtc(back); !st) console_->warn(st.error());
   kernel_->sleep_for(std::chrono::milliseconds(16));
 }

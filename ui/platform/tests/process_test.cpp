@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <future>
 
-#include "ui/platform/detached_thread.hpp"
 #include "ui/platform/quit_signal.hpp"
+#include "ui/testing/detached_thread.hpp"
 
 namespace quavermix::ui {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "ui/app/placeholder_app.hpp"
+#include "ui/platform/placeholder_app.hpp"
 #include "ui/platform/tests/fake_kernel.hpp"
 #include "ui/platform/tests/temp_dir.hpp"
 

@@ -23,14 +23,16 @@ constexpr std::uint32_t kHan = 0x4E2D;      // in neither
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
 Font must_load(const fs::path& path) {
-  auto font = load_font_file(path);
+  static const auto library = FontLibrary::create();
+  if (!library) throw std::runtime_error(library.error());
+  auto font = load_font_file(*library, path);
   if (!font) throw std::runtime_error(font.error() + " (run scripts/setup)");
   return std::move(font).value();
 }
 
 std::array<Font, 3> main_fonts() {
-  return {must_load(kFonts / FontSet::kMainFontFiles[0]), must_load(kFonts / FontSet::kMainFontFiles[1]),
-          must_load(kFonts / FontSet::kMainFontFiles[2])};
+  return {must_load(kFonts / kMainFontFiles[0]), must_load(kFonts / kMainFontFiles[1]),
+          must_load(kFonts / kMainFontFiles[2])};
 }
 
 // The installed set: three main fonts and DejaVu Sans as the only fallback.
@@ -191,7 +193,7 @@ TEST(TextWrap, BreaksAtWhiteSpaceMeasuredAt17Regular) {
 TEST(TextFallback, MissingCharactersComeFromTheFirstFallbackThatHasThem) {
   // Fallback 0 is another copy of the main family (lacks ♪), fallback 1 is DejaVu Sans.
   std::vector<Font> fallbacks;
-  fallbacks.push_back(must_load(kFonts / FontSet::kMainFontFiles[0]));
+  fallbacks.push_back(must_load(kFonts / kMainFontFiles[0]));
   fallbacks.push_back(must_load(kDejaVu));
   FontSet set(main_fonts(), std::move(fallbacks));
   struct Case {
@@ -224,7 +226,7 @@ class FontFolder : public ::testing::Test {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     fs::create_directories(dir_ / "fallback");
-    for (const char* name : FontSet::kMainFontFiles) fs::copy_file(kFonts / name, dir_ / name);
+    for (std::string_view name : kMainFontFiles) fs::copy_file(kFonts / name, dir_ / name);
   }
   void TearDown() override { fs::remove_all(dir_); }
   fs::path dir_;
@@ -233,7 +235,7 @@ class FontFolder : public ::testing::Test {
 TEST_F(FontFolder, FallbacksLoadInNameOrderWithTheRightExtensions) {
   const fs::path fb = dir_ / "fallback";
   fs::copy_file(kDejaVu, fb / "b.otf");
-  fs::copy_file(kFonts / FontSet::kMainFontFiles[0], fb / "a.ttf");
+  fs::copy_file(kFonts / kMainFontFiles[0], fb / "a.ttf");
   fs::copy_file(kDejaVu, fb / "c.TTF");
   fs::copy_file(kDejaVu, fb / "d.txt");
   std::ofstream(fb / "bad.ttf") << "not a font";

@@ -21,6 +21,14 @@ TEST(FormatMmss, Table) {
   for (const auto& c : cases) EXPECT_EQ(format_mmss(c.ms), c.want) << c.ms;
 }
 
+TEST(FormatMinutesSeconds, Table) {
+  struct Case {
+    std::uint32_t secs;
+    const char* want;
+  } cases[] = {{0, "0:00"}, {9, "0:09"}, {61, "1:01"}, {5400, "90:00"}, {UINT32_MAX, "71582788:15"}};
+  for (const auto& c : cases) EXPECT_EQ(format_minutes_seconds(c.secs), c.want) << c.secs;
+}
+
 TEST(UiText, SampleTextsByteForByte) {
   struct Case {
     TextId id;
