@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -18,7 +19,12 @@ inline const char* kLogin = R"({"client_id":"cid","refresh_token":"rt-old","scop
 
 class WebApiFixture : public ::testing::Test {
  protected:
-  WebApiFixture() { testing::write_file(dir.path() / "webapi.json", kLogin); }
+  WebApiFixture() {
+    // The client honours the proxy variables; the local server must be reached directly.
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+    testing::write_file(dir.path() / "webapi.json", kLogin);
+  }
 
   WebApiOptions options() {
     WebApiOptions o;
