@@ -1,7 +1,10 @@
 // A value or a human-readable error text: the one fallible-result type shared by both programs.
+// A module whose callers must tell errors apart gives its own error type as the second
+// parameter; error() then returns that value instead of the text.
 #pragma once
 
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -11,11 +14,11 @@ struct Error {
   std::string text;
 };
 
-template <class T>
+template <class T, class E = Error>
 class [[nodiscard]] Result {
  public:
   Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
-  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+  Result(E error) : v_(std::in_place_index<1>, std::move(error)) {}
 
   bool ok() const { return v_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -26,10 +29,15 @@ class [[nodiscard]] Result {
   const T* operator->() const { return &value(); }
   T& operator*() & { return value(); }
   const T& operator*() const& { return value(); }
-  const std::string& error() const { return std::get<1>(v_).text; }
+  decltype(auto) error() const {
+    if constexpr (std::is_same_v<E, Error>)
+      return (std::get<1>(v_).text);
+    else
+      return (std::get<1>(v_));
+  }
 
  private:
-  std::variant<T, Error> v_;
+  std::variant<T, E> v_;
 };
 
 // Success without a value.

@@ -16,6 +16,8 @@
 #include "daemon/main/ipc_server.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/webapi/browse.hpp"
+#include "daemon/webapi/root_certificates.hpp"
 #include "daemon/widget/layout_edit.hpp"
 #include "ipc/utf8.hpp"
 
@@ -24,15 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ipc::BrowseResult browse_without_web_api(const ipc::BrowseKind& kind) {
-  if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) {
-    if (!cover_dir()) return {ipc::BrowseResult::Error{"no cover dir"}};
-    return {ipc::BrowseResult::Error{"cover download not available"}};
-  }
-  return {ipc::BrowseResult::Error{"Chưa cấu hình Web API (thiếu cache/webapi.json)"}};
+ipc::BrowseResult cover_answer() {
+  if (!cover_dir()) return {ipc::BrowseResult::Error{"no cover dir"}};
+  return {ipc::BrowseResult::Error{"cover download not available"}};
 }
 
-int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
+int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, webapi::WebApiOptions web_api_options) {
   log::setup();
 
   ParsedOptions parsed = parse_options(args, own_program_dir());
@@ -44,7 +43,19 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   set_cover_dir(config.cache_dir / "covers");
   fs::create_directories(config.cache_dir / "covers", ec);
 
-  log::core().info("Web API: no cache/webapi.json, browsing disabled (playback unaffected)");
+  std::shared_ptr<webapi::WebApi> web_api;
+  if (auto api = webapi::WebApi::open(config.cache_dir, std::move(web_api_options))) {
+    web_api = std::move(api.value());
+    log::core().info("Web API: cache/webapi.json found, browsing enabled");
+  } else {
+    log::core().info("Web API: no cache/webapi.json, browsing disabled (playback unaffected)");
+  }
+  auto home_cache = std::make_shared<webapi::HomeCache>();
+  // Runs on the blocking pool.
+  BrowseHandler browse = [web_api, home_cache](const ipc::BrowseKind& kind) {
+    if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) return cover_answer();
+    return webapi::browse_answer(kind, web_api.get(), *home_cache);
+  };
 
   std::uint8_t volume = read_saved_volume(config.cache_dir);
   SoundPaths sound{paths.dev_snd, paths.asound_cards};
@@ -67,7 +78,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
-  serve_ipc(runtime, paths.socket, command_tx, state, browse_without_web_api);
+  serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
 
   auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
 
@@ -104,6 +115,13 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
 }  // namespace
 
 int daemon_main(int argc, char** argv) {
+  webapi::WebApiOptions web_api;
+  web_api.endpoints = webapi::WebApiEndpoints::service();
+  web_api.root_certificates = std::string(webapi::embedded_root_certificates());
+  return daemon_main(argc, argv, std::move(web_api));
+}
+
+int daemon_main(int argc, char** argv, webapi::WebApiOptions web_api) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && (args[0] == "--osd-install" || args[0] == "--osd-uninstall")) {
     LayoutEditMode mode = args[0] == "--osd-install" ? LayoutEditMode::Install : LayoutEditMode::Uninstall;
@@ -115,7 +133,7 @@ int daemon_main(int argc, char** argv) {
   }
   // Writes to a closed client socket must fail, not kill the daemon.
   std::signal(SIGPIPE, SIG_IGN);
-  return run_daemon(args, SystemPaths{});
+  return run_daemon(args, SystemPaths{}, std::move(web_api));
 }
 
 }  // namespace quavermix::daemon

@@ -1,0 +1,250 @@
+#include "daemon/webapi/http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <array>
+#include <cctype>
+#include <mutex>
+
+#include <fmt/format.h>
+
+namespace quavermix::daemon::webapi {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  return s;
+}
+
+void global_init() {
+  static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+  (void)once;
+}
+
+struct EasyDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct MultiDeleter {
+  void operator()(CURLM* m) const { curl_multi_cleanup(m); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+using Easy = std::unique_ptr<CURL, EasyDeleter>;
+using Multi = std::unique_ptr<CURLM, MultiDeleter>;
+using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
+
+std::string duration_text(std::chrono::milliseconds d) {
+  if (d.count() % 1000 == 0) return fmt::format("{} s", d.count() / 1000);
+  return fmt::format("{} ms", d.count());
+}
+
+}  // namespace
+
+std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
+  std::optional<std::string_view> found;
+  for (const auto& [k, v] : headers)
+    if (iequals(k, name)) found = v;
+  return found;
+}
+
+// Connection and TLS-session cache shared by every call, from any thread.
+struct HttpClient::Shared {
+  HttpSettings settings;
+  CURLSH* share = nullptr;
+  mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+
+  ~Shared() {
+    if (share) curl_share_cleanup(share);
+  }
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
+    static_cast<Shared*>(self)->locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* self) { static_cast<Shared*>(self)->locks[data].unlock(); }
+};
+
+Result<HttpClient> HttpClient::create(HttpSettings settings) {
+  global_init();
+  auto shared = std::make_shared<Shared>();
+  shared->settings = std::move(settings);
+  shared->share = curl_share_init();
+  if (!shared->share) return Error{"cannot create the HTTP connection cache"};
+  curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock);
+  curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
+  curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get());
+  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+  Easy probe(curl_easy_init());
+  if (!probe) return Error{"cannot create an HTTP handle"};
+  return HttpClient(std::move(shared));
+}
+
+namespace {
+
+// One request in flight: its handle, what it has received and when it last received anything.
+struct Transfer {
+  const HttpRequest* request = nullptr;
+  Easy easy;
+  Slist headers;
+  HttpResponse response;
+  char error[CURL_ERROR_SIZE] = {};
+  Clock::time_point last_byte;
+  std::optional<Result<HttpResponse>> result;
+
+  static size_t on_body(char* data, size_t size, size_t n, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    t->response.body.append(data, size * n);
+    t->last_byte = Clock::now();
+    return size * n;
+  }
+  static size_t on_header(char* data, size_t size, size_t n, void* self) {
+    auto* t = static_cast<Transfer*>(self);
+    std::string_view line(data, size * n);
+    t->last_byte = Clock::now();
+    // A status line starts a new response (after a redirect or a 100): forget the old headers.
+    if (line.substr(0, 5) == "HTTP/") {
+      t->response.headers.clear();
+    } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
+      t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
+                                       std::string(trim(line.substr(colon + 1))));
+    }
+    return size * n;
+  }
+};
+
+std::string scheme_of(std::string_view url) {
+  auto colon = url.find("://");
+  std::string s(url.substr(0, colon == std::string_view::npos ? 0 : colon));
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s == "http" ? "http" : "https";
+}
+
+Error failure(const Transfer& t, CURLcode code) {
+  if (t.error[0] != '\0') return Error{t.error};
+  return Error{curl_easy_strerror(code)};
+}
+
+}  // namespace
+
+std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<HttpRequest>& requests) const {
+  const HttpSettings& s = shared_->settings;
+  std::vector<std::unique_ptr<Transfer>> transfers;
+  Multi multi(curl_multi_init());
+  auto start = Clock::now();
+
+  for (const HttpRequest& req : requests) {
+    auto t = std::make_unique<Transfer>();
+    t->request = &req;
+    t->last_byte = start;
+    t->easy.reset(curl_easy_init());
+    CURL* e = t->easy.get();
+    if (!e || !multi) {
+      t->result = Error{"cannot create an HTTP handle"};
+      transfers.push_back(std::move(t));
+      continue;
+    }
+    for (const auto& h : req.headers) t->headers.reset(curl_slist_append(t->headers.release(), h.c_str()));
+    std::string scheme = scheme_of(req.url);
+    curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(e, CURLOPT_SHARE, shared_->share);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
+    curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // A redirect may never downgrade: the bearer token would travel in clear text.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
+    curl_blob certs{const_cast<char*>(s.root_certificates.data()), s.root_certificates.size(), CURL_BLOB_COPY};
+    curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &certs);
+    curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    if (!s.user_agent.empty()) curl_easy_setopt(e, CURLOPT_USERAGENT, s.user_agent.c_str());
+    curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers.get());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    if (req.method == "GET") {
+      curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    } else {
+      if (req.method == "POST") curl_easy_setopt(e, CURLOPT_POST, 1L);
+      else curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+      curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+      curl_easy_setopt(e, CURLOPT_POSTFIELDS, req.body.data());
+    }
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) t->result = Error{"cannot start the HTTP request"};
+    transfers.push_back(std::move(t));
+  }
+
+  auto finish = [&](Transfer& t, Result<HttpResponse> r) {
+    curl_multi_remove_handle(multi.get(), t.easy.get());
+    t.result = std::move(r);
+  };
+
+  for (;;) {
+    int running = 0;
+    if (multi) curl_multi_perform(multi.get(), &running);
+    int left = 0;
+    while (CURLMsg* msg = multi ? curl_multi_info_read(multi.get(), &left) : nullptr) {
+      if (msg->msg != CURLMSG_DONE) continue;
+      Transfer* t = nullptr;
+      curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+      CURLcode code = msg->data.result;
+      if (code == CURLE_OK) {
+        curl_easy_getinfo(t->easy.get(), CURLINFO_RESPONSE_CODE, &t->response.status);
+        finish(*t, std::move(t->response));
+      } else {
+        finish(*t, failure(*t, code));
+      }
+    }
+    // The stall guard: a transfer that received nothing for too long is given up.
+    auto now = Clock::now();
+    auto next_check = now + std::chrono::seconds(1);
+    bool pending = false;
+    for (auto& t : transfers) {
+      if (t->result) continue;
+      auto deadline = t->last_byte + s.stall_timeout;
+      if (now >= deadline) {
+        finish(*t, Error{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)});
+        continue;
+      }
+      pending = true;
+      next_check = std::min(next_check, deadline);
+    }
+    if (!pending) break;
+    auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next_check - now) + std::chrono::milliseconds(1);
+    curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(wait.count()), nullptr);
+  }
+
+  std::vector<Result<HttpResponse>> out;
+  out.reserve(transfers.size());
+  for (auto& t : transfers) out.push_back(std::move(*t->result));
+  return out;
+}
+
+Result<HttpResponse> HttpClient::perform(const HttpRequest& request) const {
+  std::vector<HttpRequest> one{request};
+  return std::move(perform_all(one).front());
+}
+
+}  // namespace quavermix::daemon::webapi

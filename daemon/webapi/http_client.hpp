@@ -1,0 +1,58 @@
+// The one HTTP client of the Web API, over libcurl with OpenSSL: HTTP/1.1, the proxy variables,
+// at most 10 redirects that keep the scheme of the URL asked for, servers verified against the
+// root certificates given (never the system's), a connect time-out and a stall guard (no byte
+// received for a while ends the transfer). Connections are reused between calls. Blocking:
+// call it from the blocking pool. Verbose output is never on: requests carry secrets.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "common/result.hpp"
+
+namespace quavermix::daemon::webapi {
+
+struct HttpSettings {
+  std::string user_agent;         // empty: none sent
+  std::string root_certificates;  // PEM bundle
+  std::chrono::milliseconds connect_timeout{15000};
+  std::chrono::milliseconds stall_timeout{30000};
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;
+  std::vector<std::string> headers;  // "Name: value"
+  std::string body;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<std::pair<std::string, std::string>> headers;  // of the last response only
+  std::string body;
+
+  // The last header of that name (case-insensitive), its value trimmed of blanks.
+  std::optional<std::string_view> header(std::string_view name) const;
+};
+
+class HttpClient {
+ public:
+  static Result<HttpClient> create(HttpSettings settings);
+
+  // One request; the error is curl's description of the transport failure.
+  Result<HttpResponse> perform(const HttpRequest& request) const;
+  // Several requests at once, awaited together; results in request order.
+  std::vector<Result<HttpResponse>> perform_all(const std::vector<HttpRequest>& requests) const;
+
+ private:
+  struct Shared;
+  explicit HttpClient(std::shared_ptr<const Shared> shared) : shared_(std::move(shared)) {}
+  std::shared_ptr<const Shared> shared_;
+};
+
+}  // namespace quavermix::daemon::webapi
