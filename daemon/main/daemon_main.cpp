@@ -89,9 +89,9 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   button_tx = {};
 
   {
-    EventLoop loop(LoopSetup{runtime, config, paths, engine_data, volume, output.alsa_device, state, waker,
-                             std::move(engine_rx), std::move(engine_tx), std::move(command_rx),
-                             std::move(command_tx), sigint, sigterm, std::move(button_rx)});
+    EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
+    EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
+                             std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx)});
     loop.run();
   }
   state.close();

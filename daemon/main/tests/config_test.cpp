@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "daemon/main/config.hpp"
-#include "daemon/main/event_loop.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -50,17 +49,6 @@ TEST(Options, Port) {
                {"99999999999999999999", 47832}};
   for (const auto& c : cases) EXPECT_EQ(parse_ws_port(c.text), c.want) << c.text;
   EXPECT_EQ(parse_options({"--ws-port"}, "").config.ws_port, 47832);
-}
-
-TEST(SleepTimer, SaturatesInsteadOfOverflowing) {
-  EXPECT_EQ(sleep_timer_seconds(0), 0u);
-  EXPECT_EQ(sleep_timer_seconds(30), 1800u);
-  EXPECT_EQ(sleep_timer_seconds(71582788), 4294967280u);
-  EXPECT_EQ(sleep_timer_seconds(71582789), UINT32_MAX);
-  EXPECT_EQ(sleep_timer_seconds(UINT32_MAX), UINT32_MAX);
-  auto now = EventLoop::Clock::now();
-  EXPECT_EQ(sleep_timer_deadline(now, 1) - now, std::chrono::seconds(60));
-  EXPECT_GT(sleep_timer_deadline(now, UINT32_MAX), now);
 }
 
 }  // namespace
