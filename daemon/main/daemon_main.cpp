@@ -16,6 +16,7 @@
 #include "daemon/main/ipc_server.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/ostinar/stream_quality.hpp"
 #include "daemon/widget/layout_edit.hpp"
 #include "ipc/utf8.hpp"
 

@@ -11,6 +11,7 @@
 #include "daemon/main/audio_output.hpp"
 #include "daemon/ostinar/command_frame.hpp"
 #include "daemon/ostinar/output_switch.hpp"
+#include "daemon/ostinar/stream_quality.hpp"
 #include "daemon/ostinar/translate.hpp"
 #include "ipc/utf8.hpp"
 
