@@ -25,9 +25,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ipc::BrowseResult browse_without_web_api(const ipc::BrowseKind& kind) {
+ipc::BrowseResult browse_without_web_api(const fs::path& cover_dir, const ipc::BrowseKind& kind) {
   if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) {
-    if (!cover_dir()) return {ipc::BrowseResult::Error{"no cover dir"}};
+    if (cover_dir.empty()) return {ipc::BrowseResult::Error{"no cover dir"}};
     return {ipc::BrowseResult::Error{"cover download not available"}};
   }
   return {ipc::BrowseResult::Error{"Chưa cấu hình Web API (thiếu cache/webapi.json)"}};
@@ -41,9 +41,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   DaemonConfig config = std::move(parsed.config);
   log::core().info("quavermixd 0.1.0 starting, cache {}", ipc::to_valid_utf8(config.cache_dir.string()));
 
-  std::error_code ec;
-  set_cover_dir(config.cache_dir / "covers");
-  fs::create_directories(config.cache_dir / "covers", ec);
+  const fs::path covers = make_cover_dir(config.cache_dir);
 
   log::core().info("Web API: no cache/webapi.json, browsing disabled (playback unaffected)");
 
@@ -51,6 +49,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   SoundPaths sound{paths.dev_snd, paths.asound_cards};
   OutputChoice output = choose_output_device(config.device, sound);
   fs::path engine_data = config.engine_data_folder();
+  std::error_code ec;
   fs::create_directories(engine_data, ec);
   std::vector<ipc::AudioOutput> outputs = available_outputs(sound);
   ipc::Quality quality = read_stream_quality(engine_data);
@@ -68,7 +67,13 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
-  serve_ipc(runtime, paths.socket, command_tx, state, browse_without_web_api);
+  Status served = serve_ipc(runtime, paths.socket, command_tx, state,
+                            [covers](const ipc::BrowseKind& kind) { return browse_without_web_api(covers, kind); });
+  if (!served) {
+    log::core().error("cannot open IPC endpoint: {}", served.error());
+    log::flush_all();
+    return 1;
+  }
 
   auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
 
