@@ -183,16 +183,22 @@ void EventLoop::on_set_output_device(std::optional<std::string> device) {
   if (device) device = ipc::to_valid_utf8(*device);
   configured_device_ = device;
   s_.state.modify([&](ipc::State& st) { st.output_device = device; });
-  OutputChoice choice = choose_output_device(device, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
-  if (choice.alsa_device == session_.config().sink_device) return;
-  Status switched = switch_output(s_.paths.pulse_socket, session_.config().sink_device, choice.alsa_device);
+  Status switched = switch_output_to(device);
   if (!switched) {
     log::core().warn("switch output: {}", switched.error());
     set_message("Không đổi được đầu ra: " + switched.error());
-    return;
   }
+}
+
+Status EventLoop::switch_output_to(const std::optional<std::string>& configured) {
+  OutputChoice choice = choose_output_device(configured, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
+  const std::string& current = session_.config().sink_device;
+  if (choice.alsa_device == current) return ok_status();
+  Status switched = switch_output(s_.paths.pulse_socket, current, choice.alsa_device);
+  if (!switched) return switched;
   session_.set_sink_device(choice.alsa_device);
   s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
+  return ok_status();
 }
 
 void EventLoop::on_set_quality(ipc::Quality quality) {
@@ -277,11 +283,7 @@ void EventLoop::tick_game() {
 
 // Follows a USB DAC plugged in or pulled out; a failed switch is simply tried again later.
 void EventLoop::rescan_output() {
-  OutputChoice choice = choose_output_device(std::nullopt, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
-  if (choice.alsa_device == session_.config().sink_device) return;
-  if (!switch_output(s_.paths.pulse_socket, session_.config().sink_device, choice.alsa_device)) return;
-  session_.set_sink_device(choice.alsa_device);
-  s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
+  (void)switch_output_to(std::nullopt);
 }
 
 void EventLoop::tick_100() {

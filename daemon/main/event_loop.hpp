@@ -27,6 +27,7 @@
 #include <random>
 #include <string>
 
+#include "common/result.hpp"
 #include "daemon/base/state_watch.hpp"
 #include "daemon/base/system_paths.hpp"
 #include "daemon/base/waker.hpp"
@@ -77,6 +78,8 @@ class EventLoop {
   void handle_message(DaemonMsg msg);
   void handle_command(ipc::Command cmd);
   void on_set_output_device(std::optional<std::string> device);
+  // Moves the sound server to the device `configured` chooses, unless it plays there already.
+  Status switch_output_to(const std::optional<std::string>& configured);
   void on_set_quality(ipc::Quality quality);
   void on_set_sleep_timer(std::optional<std::uint32_t> minutes);
   void tick_500();
