@@ -7,11 +7,6 @@ ipc::State StateWatch::snapshot() const {
   return state_;
 }
 
-std::uint64_t StateWatch::version() const {
-  std::shared_lock lock(mu_);
-  return version_;
-}
-
 std::pair<ipc::State, std::uint64_t> StateWatch::snapshot_with_version() const {
   std::shared_lock lock(mu_);
   return {state_, version_};

@@ -36,11 +36,6 @@ class StateWatch {
     }
     notify();
   }
-  // Advances the version without a change.
-  void touch() {
-    modify([](ipc::State&) {});
-  }
-  std::uint64_t version() const;
   // The snapshot and the version it belongs to, taken together.
   std::pair<ipc::State, std::uint64_t> snapshot_with_version() const;
 

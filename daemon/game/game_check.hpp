@@ -1,23 +1,19 @@
-// One tick of game detection with what follows from it: pause playback when a game starts,
-// resume when it ends if the pause was ours.
+// One tick of game detection: look at the process table (unless a UI is connected, which
+// holds the display itself) and feed the verdict to the watch. The caller decides what a
+// change means for playback.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <vector>
 
 #include "daemon/game/game_watch.hpp"
-#include "daemon/base/state_watch.hpp"
-#include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {
 
-struct GameCheckContext {
-  const std::filesystem::path& proc;
-  std::uint32_t client_count;  // a connected UI holds the display itself: no game then
-  EngineHandle* engine;        // null while the player is stopped
-  StateWatch& state;
-};
-
-void check_for_game(GameWatch& watch, const GameCheckContext& ctx);
+// `skip_pids` are the player's own children (they hold the sound device). A confirmed change
+// is logged here, with the reason a game was seen.
+GameWatch::Change check_for_game(GameWatch& watch, const std::filesystem::path& proc, std::uint32_t client_count,
+                                 const std::vector<std::uint32_t>& skip_pids);
 
 }  // namespace quavermix::daemon

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "common/files.hpp"
+#include "daemon/base/ascii_text.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -48,14 +49,6 @@ std::optional<std::uint32_t> parse_pid(std::string_view name) {
   return v;
 }
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 std::string read_or_empty(const std::filesystem::path& p) {
   auto r = read_file(p);
   return r ? std::move(*r) : std::string();
@@ -66,7 +59,7 @@ bool launcher_running(const std::filesystem::path& stat_file) {
   std::string stat = read_or_empty(stat_file);
   std::size_t paren = stat.find(')');
   if (paren == std::string::npos) return true;
-  std::string_view rest = trim(std::string_view(stat).substr(paren + 1));
+  std::string_view rest = trim_ascii_space(std::string_view(stat).substr(paren + 1));
   return rest.empty() || (rest.front() != 'T' && rest.front() != 't');
 }
 
@@ -107,7 +100,7 @@ std::optional<std::string> scan_for_game(const std::filesystem::path& proc, std:
       if (std::find(skip_pids.begin(), skip_pids.end(), *pid) != skip_pids.end()) continue;
       const std::filesystem::path pdir = proc / e->d_name;
       std::string comm = read_or_empty(pdir / "comm");
-      std::string_view name = trim(comm);
+      std::string_view name = trim_ascii_space(comm);
       if (name == "MainUI") {
         if (launcher_running(pdir / "stat")) launcher_seen_running = true;
         continue;

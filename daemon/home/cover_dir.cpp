@@ -1,21 +1,14 @@
 #include "daemon/home/cover_dir.hpp"
 
-#include <mutex>
+#include <system_error>
 
 namespace quavermix::daemon {
-namespace {
-std::mutex mu;
-std::optional<std::filesystem::path> recorded;
-}  // namespace
 
-void set_cover_dir(const std::filesystem::path& dir) {
-  std::lock_guard lock(mu);
-  if (!recorded) recorded = dir;
-}
-
-std::optional<std::filesystem::path> cover_dir() {
-  std::lock_guard lock(mu);
-  return recorded;
+std::filesystem::path make_cover_dir(const std::filesystem::path& cache_dir) {
+  std::filesystem::path dir = cache_dir / "covers";
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return dir;
 }
 
 }  // namespace quavermix::daemon

@@ -1,13 +1,13 @@
-// The process-wide covers folder, recorded once at start-up and read by the cover cache.
+// The folder the cover images are kept in: cache/covers, made once at start-up and handed as
+// a value to whoever stores or serves covers.
 #pragma once
 
 #include <filesystem>
-#include <optional>
 
 namespace quavermix::daemon {
 
-// Records `dir` unless a folder was recorded before (the first value stays).
-void set_cover_dir(const std::filesystem::path& dir);
-std::optional<std::filesystem::path> cover_dir();
+// cache_dir/"covers", created when missing. A folder that cannot be made shows later, when
+// a cover cannot be stored in it.
+std::filesystem::path make_cover_dir(const std::filesystem::path& cache_dir);
 
 }  // namespace quavermix::daemon

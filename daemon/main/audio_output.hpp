@@ -1,6 +1,5 @@
 // Which ALSA device the sound server plays to and what the user sees as its name, the outputs
-// offered to the UI, the volume kept across runs, and the engine's stream quality (kept in the
-// engine's own preferences file).
+// offered to the UI, and the volume kept across runs.
 #pragma once
 
 #include <cstdint>
@@ -10,7 +9,6 @@
 #include <vector>
 
 #include "ipc/messages.hpp"
-#include "common/result.hpp"
 
 namespace quavermix::daemon {
 
@@ -40,11 +38,7 @@ bool is_playback_node_name(const std::string& name);
 
 // volume.txt: 0-100, 60 when missing or unreadable.
 std::uint8_t read_saved_volume(const std::filesystem::path& cache_dir);
+// Replaced atomically; a failure is ignored (the next change writes it again).
 void save_volume(const std::filesystem::path& cache_dir, std::uint64_t volume);
-
-std::optional<std::filesystem::path> find_engine_prefs(const std::filesystem::path& engine_data_dir);
-ipc::Quality read_stream_quality(const std::filesystem::path& engine_data_dir);
-// Rewrites the two bitrate keys; "chưa đăng nhập Spotify" when there is no user folder yet.
-Status rewrite_stream_quality(const std::filesystem::path& engine_data_dir, ipc::Quality quality);
 
 }  // namespace quavermix::daemon

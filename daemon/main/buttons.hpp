@@ -38,13 +38,8 @@ class ButtonHold {
  public:
   static constexpr std::chrono::milliseconds kHoldTime{1500};
 
-  // Applies `events` in order and says whether the hold fires now: both held for 1.5 s,
-  // once per continuous hold.
-  template <class Events>
-  bool tick(Events&& events, std::chrono::steady_clock::time_point now) {
-    for (const InputEvent& e : events) apply(e);
-    return check(now);
-  }
+  // Applies the queued events in order and says whether the hold fires now: both held for
+  // 1.5 s, once per continuous hold.
   bool tick(Receiver<InputEvent>& events, std::chrono::steady_clock::time_point now) {
     while (auto e = events.try_recv()) apply(*e);
     return check(now);

@@ -78,4 +78,20 @@ std::filesystem::path own_program_dir() {
   return exe.parent_path();
 }
 
+EngineConfig engine_config_from(const DaemonConfig& config, const SystemPaths& paths,
+                                const std::filesystem::path& data_dir, const std::string& sink_device,
+                                std::uint8_t initial_volume) {
+  EngineConfig c;
+  c.engine_dir = config.engine_dir;
+  c.cache_dir = config.cache_dir;
+  c.device_name = config.device_name;
+  c.sink_device = sink_device;
+  c.data_dir = data_dir;
+  c.ws_port = config.ws_port;
+  c.spawn = !config.no_spawn;
+  c.initial_volume = initial_volume;
+  c.paths = paths;
+  return c;
+}
+
 }  // namespace quavermix::daemon

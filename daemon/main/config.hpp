@@ -8,6 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "daemon/base/system_paths.hpp"
+#include "daemon/ostinar/engine_config.hpp"
+
 namespace quavermix::daemon {
 
 struct DaemonConfig {
@@ -36,6 +39,12 @@ ParsedOptions parse_options(const std::vector<std::string>& args, const std::fil
 
 // "+8080" -> 8080; anything else that is not 0-65535 in plain digits -> 47832.
 std::uint16_t parse_ws_port(const std::string& text);
+
+// The first engine run's configuration: the options' engine settings with the console paths,
+// the engine's data folder, the chosen ALSA device and the saved volume.
+EngineConfig engine_config_from(const DaemonConfig& config, const SystemPaths& paths,
+                                const std::filesystem::path& data_dir, const std::string& sink_device,
+                                std::uint8_t initial_volume);
 
 // The folder of the running program (/proc/self/exe), empty when it cannot be read.
 std::filesystem::path own_program_dir();

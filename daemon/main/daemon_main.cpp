@@ -16,6 +16,7 @@
 #include "daemon/main/ipc_server.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/ostinar/stream_quality.hpp"
 #include "daemon/webapi/browse.hpp"
 #include "daemon/webapi/root_certificates.hpp"
 #include "daemon/widget/layout_edit.hpp"
@@ -26,8 +27,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ipc::BrowseResult cover_answer() {
-  if (!cover_dir()) return {ipc::BrowseResult::Error{"no cover dir"}};
+ipc::BrowseResult cover_answer(const fs::path& cover_dir) {
+  if (cover_dir.empty()) return {ipc::BrowseResult::Error{"no cover dir"}};
   return {ipc::BrowseResult::Error{"cover download not available"}};
 }
 
@@ -39,9 +40,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   DaemonConfig config = std::move(parsed.config);
   log::core().info("quavermixd 0.1.0 starting, cache {}", ipc::to_valid_utf8(config.cache_dir.string()));
 
-  std::error_code ec;
-  set_cover_dir(config.cache_dir / "covers");
-  fs::create_directories(config.cache_dir / "covers", ec);
+  const fs::path covers = make_cover_dir(config.cache_dir);
 
   std::shared_ptr<webapi::WebApi> web_api;
   if (auto api = webapi::WebApi::open(config.cache_dir, std::move(web_api_options))) {
@@ -52,8 +51,8 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   }
   auto home_cache = std::make_shared<webapi::HomeCache>();
   // Runs on the blocking pool.
-  BrowseHandler browse = [web_api, home_cache](const ipc::BrowseKind& kind) {
-    if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) return cover_answer();
+  BrowseHandler browse = [web_api, home_cache, covers](const ipc::BrowseKind& kind) {
+    if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) return cover_answer(covers);
     return webapi::browse_answer(kind, web_api.get(), *home_cache);
   };
 
@@ -61,6 +60,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   SoundPaths sound{paths.dev_snd, paths.asound_cards};
   OutputChoice output = choose_output_device(config.device, sound);
   fs::path engine_data = config.engine_data_folder();
+  std::error_code ec;
   fs::create_directories(engine_data, ec);
   std::vector<ipc::AudioOutput> outputs = available_outputs(sound);
   ipc::Quality quality = read_stream_quality(engine_data);
@@ -78,7 +78,12 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
-  serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
+  Status served = serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
+  if (!served) {
+    log::core().error("cannot open IPC endpoint: {}", served.error());
+    log::flush_all();
+    return 1;
+  }
 
   auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
 
@@ -100,9 +105,9 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   button_tx = {};
 
   {
-    EventLoop loop(LoopSetup{runtime, config, paths, engine_data, volume, output.alsa_device, state, waker,
-                             std::move(engine_rx), std::move(engine_tx), std::move(command_rx),
-                             std::move(command_tx), sigint, sigterm, std::move(button_rx)});
+    EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
+    EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
+                             std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx)});
     loop.run();
   }
   state.close();

@@ -1,61 +1,39 @@
 #include "daemon/main/event_loop.hpp"
 
-#include <boost/json/serialize.hpp>
-
 #include <boost/asio/post.hpp>
 
 #include <array>
 #include <system_error>
-#include <thread>
 
-#include "daemon/game/game_check.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/game/game_check.hpp"
+#include "daemon/main/audio_output.hpp"
+#include "daemon/ostinar/command_frame.hpp"
 #include "daemon/ostinar/output_switch.hpp"
+#include "daemon/ostinar/stream_quality.hpp"
+#include "daemon/ostinar/translate.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
 
 using namespace std::chrono_literals;
 
-std::uint32_t sleep_timer_seconds(std::uint32_t minutes) {
-  std::uint64_t s = std::uint64_t{minutes} * 60u;
-  return s > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(s);
-}
-
-EventLoop::Clock::time_point sleep_timer_deadline(EventLoop::Clock::time_point now, std::uint32_t minutes) {
-  using Rep = EventLoop::Clock::duration::rep;
-  auto room = EventLoop::Clock::time_point::max() - now;
-  std::chrono::seconds wanted(static_cast<std::int64_t>(minutes) * 60);
-  // A deadline beyond what the clock can hold stays at its end.
-  if (std::chrono::duration_cast<std::chrono::seconds>(room) <= wanted) return EventLoop::Clock::time_point::max();
-  static_assert(sizeof(Rep) >= 8);
-  return now + std::chrono::duration_cast<EventLoop::Clock::duration>(wanted);
-}
-
 EventLoop::EventLoop(LoopSetup setup)
     : s_(std::move(setup)),
       rng_(std::random_device{}()),
+      session_(s_.runtime, s_.engine, s_.engine_sender),
+      engine_reader_(s_.state),
       configured_device_(s_.config.device),
-      current_sink_device_(s_.start_sink_device),
       game_(s_.config.game_ignore),
       menu_music_{s_.paths.system_json, s_.config.cache_dir / "bgmvol.saved"} {
-  start_engine();
+  session_.start();
 }
 
 EventLoop::~EventLoop() = default;
 
-void EventLoop::start_engine() {
-  EngineConfig cfg = engine_config_from(s_.config, s_.engine_data_dir, current_sink_device_, s_.start_volume);
-  cfg.paths = s_.paths;
-  engine_.emplace(start_engine_client(s_.runtime, std::move(cfg), s_.engine_sender, next_run_++));
-  engine_started_at_ = Clock::now();
-}
-
-void EventLoop::stop_engine() {
-  if (!engine_) return;
-  engine_->stop();
-  engine_.reset();
+void EventLoop::pause_engine() {
+  if (EngineHandle* engine = session_.engine()) send_engine_command(*engine, "pause");
 }
 
 void EventLoop::set_message(std::string text) {
@@ -108,7 +86,7 @@ void EventLoop::run() {
 
 void EventLoop::handle_engine_event(EngineEvent ev) {
   // Events of a run that was stopped must not bring a stopped player back to life.
-  if (!engine_ || ev.run != engine_->run()) return;
+  if (!session_.is_current(ev.run)) return;
   std::visit(
       [&](auto& v) {
         using T = std::decay_t<decltype(v)>;
@@ -120,57 +98,28 @@ void EventLoop::handle_engine_event(EngineEvent ev) {
         } else if constexpr (std::is_same_v<T, EngineEvent::Status>) {
           set_message(ipc::to_valid_utf8(v.text));
         } else if constexpr (std::is_same_v<T, EngineEvent::Event>) {
-          handle_json_event(v.value);
+          apply_engine_update(engine_reader_.handle(v.value, session_.logged_in()));
         }
       },
       ev.value);
 }
 
-void EventLoop::handle_json_event(const boost::json::value& event) {
-  const auto* obj = event.if_object();
-  if (!item_sample_logged_ && obj) {
-    if (auto* item = obj->if_contains("item"); item && item->is_object()) {
-      item_sample_logged_ = true;
-      std::string text = boost::json::serialize(*item);
-      text.resize(ipc::utf8_prefix_len(text, 1500));
-      log::core().info("ostinar item sample: {}", text);
-    }
+void EventLoop::apply_engine_update(const EngineUpdate& update) {
+  if (update.login_required) {
+    if (last_command_at_ && Clock::now() - *last_command_at_ < 3s) set_message("Chưa đăng nhập Spotify");
+    return;
   }
-  if (obj) {
-    auto* type = obj->if_contains("type");
-    auto* message = obj->if_contains("message");
-    if (type && type->is_string() && type->as_string() == "error" && message && message->is_string() &&
-        message->as_string() == "command requires authentication") {
-      if (last_command_at_ && Clock::now() - *last_command_at_ < 3s) set_message("Chưa đăng nhập Spotify");
-      return;
-    }
-  }
-
-  auto cover = daemon::handle_engine_event(s_.state, logged_in_, event);
-
-  if (logged_in_) {
-    login_attempts_ = 0;
-    if (resume_after_restart_) {
-      resume_after_restart_ = false;
-      if (engine_) {
-        log::core().info("resuming after quality change");
-        send_engine_command(*engine_, "play");
-      }
-    }
-  }
+  session_.on_login(update.logged_in);
   if (!menu_music_muted_ && s_.state.read([](const ipc::State& st) { return st.playing; })) {
     mute_menu_music();
     menu_music_muted_ = true;
   }
-  (void)cover;  // cover downloads and track details come with the Web API and cover cache
-
-  if (obj) {
-    if (auto* vol = obj->if_contains("volume")) {
-      if (vol->is_uint64()) save_volume(s_.config.cache_dir, vol->as_uint64());
-      else if (vol->is_int64() && vol->as_int64() >= 0) save_volume(s_.config.cache_dir, static_cast<std::uint64_t>(vol->as_int64()));
-    }
-  }
+  if (update.cover) fetch_cover(*update.cover);
+  if (update.volume) save_volume(s_.config.cache_dir, *update.volume);
 }
+
+// There is no cover cache yet: the track keeps no cover image.
+void EventLoop::fetch_cover(const CoverRequest&) {}
 
 void EventLoop::handle_message(DaemonMsg msg) {
   std::visit(
@@ -180,10 +129,9 @@ void EventLoop::handle_message(DaemonMsg msg) {
           handle_command(std::move(m.command));
         } else if constexpr (std::is_same_v<T, DaemonMsg::ClientConnected>) {
           ++client_count_;
-          if (!engine_) {
+          if (!session_.running()) {
             log::core().info("UI opened: starting the player again");
-            start_engine();
-            login_attempts_ = 0;
+            session_.start();
             s_.state.modify([](ipc::State& st) { st.message.reset(); });
           }
         } else if constexpr (std::is_same_v<T, DaemonMsg::ClientDisconnected>) {
@@ -207,10 +155,8 @@ void EventLoop::handle_command(ipc::Command cmd) {
   using C = ipc::Command;
   if (std::holds_alternative<C::Quit>(cmd.value)) {
     log::core().info("stop requested by UI");
-    if (engine_) {
-      send_engine_command(*engine_, "pause");
-      stop_engine();
-    }
+    pause_engine();
+    session_.stop();
     enter_stopped();
   } else if (auto* out = std::get_if<C::SetOutputDevice>(&cmd.value)) {
     on_set_output_device(std::move(out->device));
@@ -222,9 +168,9 @@ void EventLoop::handle_command(ipc::Command cmd) {
     // Served by the connection itself; never reaches the loop.
   } else {
     last_command_at_ = Clock::now();
-    if (engine_) {
+    if (EngineHandle* engine = session_.engine()) {
       s_.state.read([&](const ipc::State& st) {
-        engine_commands_for(*engine_, cmd, st);
+        engine_commands_for(*engine, cmd, st);
         return 0;
       });
     }
@@ -237,25 +183,32 @@ void EventLoop::on_set_output_device(std::optional<std::string> device) {
   if (device) device = ipc::to_valid_utf8(*device);
   configured_device_ = device;
   s_.state.modify([&](ipc::State& st) { st.output_device = device; });
-  OutputChoice choice = choose_output_device(device, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
-  if (choice.alsa_device == current_sink_device_) return;
-  Status switched = switch_output(s_.paths.pulse_socket, current_sink_device_, choice.alsa_device);
+  Status switched = switch_output_to(device);
   if (!switched) {
     log::core().warn("switch output: {}", switched.error());
     set_message("Không đổi được đầu ra: " + switched.error());
-    return;
   }
-  current_sink_device_ = choice.alsa_device;
+}
+
+Status EventLoop::switch_output_to(const std::optional<std::string>& configured) {
+  OutputChoice choice = choose_output_device(configured, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
+  const std::string& current = session_.config().sink_device;
+  if (choice.alsa_device == current) return ok_status();
+  Status switched = switch_output(s_.paths.pulse_socket, current, choice.alsa_device);
+  if (!switched) return switched;
+  session_.set_sink_device(choice.alsa_device);
   s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
+  return ok_status();
 }
 
 void EventLoop::on_set_quality(ipc::Quality quality) {
   if (s_.state.read([](const ipc::State& st) { return st.quality; }) == quality) return;
-  if (!find_engine_prefs(s_.engine_data_dir)) {
+  const std::filesystem::path& engine_data = session_.config().data_dir;
+  if (!find_engine_prefs(engine_data)) {
     set_message("Không đổi được chất lượng: chưa đăng nhập Spotify");
     return;
   }
-  Status rewritten = rewrite_stream_quality(s_.engine_data_dir, quality);
+  Status rewritten = rewrite_stream_quality(engine_data, quality);
   if (!rewritten) {
     set_message("Không đổi được chất lượng: " + rewritten.error());
     return;
@@ -263,24 +216,18 @@ void EventLoop::on_set_quality(ipc::Quality quality) {
   int kbps = quality == ipc::Quality::Normal ? 96 : quality == ipc::Quality::High ? 160 : 320;
   log::core().info("quality -> {} kbps, restarting the player", kbps);
   s_.state.modify([&](ipc::State& st) { st.quality = quality; });
-  if (engine_) {
-    resume_after_restart_ = s_.state.read([](const ipc::State& st) { return st.playing; });
-    stop_engine();
-    logged_in_ = false;
-    start_engine();
-    login_attempts_ = 0;
-  }
+  session_.restart_for_quality(s_.state.read([](const ipc::State& st) { return st.playing; }));
 }
 
 void EventLoop::on_set_sleep_timer(std::optional<std::uint32_t> minutes) {
   if (minutes) {
-    sleep_deadline_ = sleep_timer_deadline(Clock::now(), *minutes);
+    sleep_timer_.set(Clock::now(), *minutes);
     s_.state.modify([&](ipc::State& st) {
       st.sleep_timer_secs_left = sleep_timer_seconds(*minutes);
       st.sleep_timer_minutes = *minutes;
     });
   } else {
-    sleep_deadline_.reset();
+    sleep_timer_.clear();
     s_.state.modify([](ipc::State& st) {
       st.sleep_timer_secs_left.reset();
       st.sleep_timer_minutes.reset();
@@ -290,58 +237,61 @@ void EventLoop::on_set_sleep_timer(std::optional<std::uint32_t> minutes) {
 
 void EventLoop::tick_500() {
   ++tick_count_;
-  if (sleep_deadline_) {
-    auto now = Clock::now();
-    if (now >= *sleep_deadline_) {
-      sleep_deadline_.reset();
-      if (engine_) send_engine_command(*engine_, "pause");
-      s_.state.modify([](ipc::State& st) {
-        st.sleep_timer_secs_left.reset();
-        st.sleep_timer_minutes.reset();
-      });
-      log::core().info("sleep timer: paused playback");
-    } else {
-      auto left = std::chrono::duration_cast<std::chrono::seconds>(*sleep_deadline_ - now).count();
-      auto secs = static_cast<std::uint32_t>(std::min<std::int64_t>(left, UINT32_MAX));
-      if (s_.state.read([](const ipc::State& st) { return st.sleep_timer_secs_left; }) != secs)
-        s_.state.modify([&](ipc::State& st) { st.sleep_timer_secs_left = secs; });
-    }
-  }
-  login_watchdog();
+  tick_sleep_timer();
+  session_.login_watchdog();
   if (menu_music_muted_ && tick_count_ % 6 == 3) mute_menu_music();
   if (!configured_device_ && tick_count_ % 6 == 0) rescan_output();
-  check_for_game(game_, {s_.paths.proc, client_count_, engine_ ? &*engine_ : nullptr, s_.state});
+  tick_game();
 }
 
-// An engine that has not logged in after 40 s is restarted, at most twice per start, which
-// is what brings it back when the WiFi came up late.
-void EventLoop::login_watchdog() {
-  constexpr auto kLoginWait = 40s;
-  constexpr std::uint32_t kMaxRestarts = 2;
-  if (logged_in_ || !engine_ || login_attempts_ >= kMaxRestarts) return;
-  if (Clock::now() - engine_started_at_ <= kLoginWait) return;
-  ++login_attempts_;
-  log::core().info("ostinar: not logged in after {}s (attempt {}/{}), restarting for WiFi",
-                   std::chrono::seconds(kLoginWait).count(), login_attempts_, kMaxRestarts);
-  stop_engine();
-  start_engine();
+void EventLoop::tick_sleep_timer() {
+  SleepTimer::Reading r = sleep_timer_.check(Clock::now());
+  if (r.kind == SleepTimer::Reading::Kind::Expired) {
+    pause_engine();
+    s_.state.modify([](ipc::State& st) {
+      st.sleep_timer_secs_left.reset();
+      st.sleep_timer_minutes.reset();
+    });
+    log::core().info("sleep timer: paused playback");
+  } else if (r.kind == SleepTimer::Reading::Kind::Running) {
+    if (s_.state.read([](const ipc::State& st) { return st.sleep_timer_secs_left; }) != r.secs_left)
+      s_.state.modify([&](ipc::State& st) { st.sleep_timer_secs_left = r.secs_left; });
+  }
+}
+
+// A game takes the sound: pause for it, and resume afterwards only when the pause was ours.
+void EventLoop::tick_game() {
+  switch (check_for_game(game_, s_.paths.proc, client_count_, session_.child_pids())) {
+    case GameWatch::Change::None:
+      return;
+    case GameWatch::Change::Began:
+      if (session_.running() && s_.state.read([](const ipc::State& st) { return st.playing; })) {
+        log::core().info("pausing for game");
+        pause_engine();
+        s_.state.modify([](ipc::State& st) { st.paused_for_game = true; });
+      }
+      return;
+    case GameWatch::Change::Ended:
+      if (session_.running() && s_.state.read([](const ipc::State& st) { return st.paused_for_game; })) {
+        log::core().info("resuming after game");
+        send_engine_command(*session_.engine(), "play");
+        s_.state.modify([](ipc::State& st) { st.paused_for_game = false; });
+      }
+      return;
+  }
 }
 
 // Follows a USB DAC plugged in or pulled out; a failed switch is simply tried again later.
 void EventLoop::rescan_output() {
-  OutputChoice choice = choose_output_device(std::nullopt, SoundPaths{s_.paths.dev_snd, s_.paths.asound_cards});
-  if (choice.alsa_device == current_sink_device_) return;
-  if (!switch_output(s_.paths.pulse_socket, current_sink_device_, choice.alsa_device)) return;
-  current_sink_device_ = choice.alsa_device;
-  s_.state.modify([&](ipc::State& st) { st.output = ipc::to_valid_utf8(choice.label); });
+  (void)switch_output_to(std::nullopt);
 }
 
 void EventLoop::tick_100() {
-  if (hold_.tick(s_.buttons, Clock::now()) && client_count_ == 0 && !game_.active() && engine_) {
+  if (hold_.tick(s_.buttons, Clock::now()) && client_count_ == 0 && !game_.active() && session_.running()) {
     log::core().info("SELECT+START held: stopping");
     boost::asio::post(s_.runtime.blocking(), [motor = s_.paths.motor_level] { rumble_pulse(motor); });
-    send_engine_command(*engine_, "pause");
-    stop_engine();
+    pause_engine();
+    session_.stop();
     enter_stopped();
   }
 }
@@ -349,9 +299,7 @@ void EventLoop::tick_100() {
 void EventLoop::enter_stopped() {
   restore_menu_music();
   menu_music_muted_ = false;
-  logged_in_ = false;
-  login_attempts_ = 0;
-  sleep_deadline_.reset();
+  sleep_timer_.clear();
   s_.state.modify([](ipc::State& st) {
     st.playing = false;
     st.phase = ipc::Phase::Connecting;
@@ -370,7 +318,7 @@ void EventLoop::restore_menu_music() { bgm_restore(menu_music_); }
 void EventLoop::shutdown() {
   log::core().info("shutting down");
   restore_menu_music();
-  stop_engine();
+  session_.stop();
   std::error_code ec;
   std::filesystem::remove(s_.paths.socket, ec);
 }

@@ -2,27 +2,46 @@
 // its own. Runs on the main thread, strictly one event at a time: engine events, the command
 // channel, the 500 ms and 100 ms ticks, SIGINT and SIGTERM all ring one waker; each wait starts
 // its scan at a random branch so none can starve the others.
+//
+// Threads
+// - main: this loop. Owns the engine session, the sleep timer, game detection, the button
+//   hold, the menu music and the output device, and is the State's writer. It blocks on
+//   purpose: stopping an engine run waits 2 s, an output switch waits for its pactl runs, and
+//   the small file writes (volume, engine preferences, launcher settings) and the game scan of
+//   /proc are done in place.
+// - 2 Asio workers (Runtime::io): the IPC listener and its connections, each run's engine
+//   WebSocket client and supervisor, the signal set. They never block: anything that may
+//   wait goes to the blocking pool.
+// - the blocking pool (Runtime::blocking): browse answers, the supervisor's tool runs, sleeps
+//   and sound server bring-up, the rumble pulse. Anything here may block.
+// - one input thread per /dev/input/event* device, blocked in read(); they only forward the
+//   SELECT and START buttons, drained on the 100 ms tick, and end with their device.
+// - one reaper thread per child process (process/child), blocked waiting for that pid alone.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <random>
 #include <string>
 
-#include "daemon/bgm/menu_music.hpp"
-#include "daemon/game/game_watch.hpp"
-#include "daemon/main/audio_output.hpp"
-#include "daemon/main/buttons.hpp"
-#include "daemon/base/waker.hpp"
-#include "daemon/main/config.hpp"
-#include "daemon/main/daemon_msg.hpp"
+#include "common/result.hpp"
 #include "daemon/base/state_watch.hpp"
 #include "daemon/base/system_paths.hpp"
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/base/waker.hpp"
+#include "daemon/bgm/menu_music.hpp"
+#include "daemon/game/game_watch.hpp"
+#include "daemon/main/buttons.hpp"
+#include "daemon/main/config.hpp"
+#include "daemon/main/daemon_msg.hpp"
+#include "daemon/main/sleep_timer.hpp"
+#include "daemon/ostinar/cover_request.hpp"
+#include "daemon/ostinar/engine_config.hpp"
+#include "daemon/ostinar/engine_event.hpp"
+#include "daemon/ostinar/engine_session.hpp"
+#include "daemon/ostinar/event_handler.hpp"
 
 namespace quavermix::daemon {
 
@@ -32,15 +51,12 @@ struct LoopSetup {
   Runtime& runtime;
   DaemonConfig config;
   SystemPaths paths;
-  std::filesystem::path engine_data_dir;
-  std::uint8_t start_volume = 60;
-  std::string start_sink_device;
+  EngineConfig engine;  // the first run's: data folder, sink device, volume
   StateWatch& state;
   std::shared_ptr<Waker> waker;
   Receiver<EngineEvent> engine_events;
   EngineEventSender engine_sender;
   Receiver<DaemonMsg> commands;
-  Sender<DaemonMsg> command_sender;
   const std::atomic<bool>& sigint;
   const std::atomic<bool>& sigterm;
   Receiver<InputEvent> buttons;  // drained on the 100 ms tick
@@ -57,18 +73,21 @@ class EventLoop {
 
  private:
   void handle_engine_event(EngineEvent ev);
-  void handle_json_event(const boost::json::value& event);
+  void apply_engine_update(const EngineUpdate& update);
+  void fetch_cover(const CoverRequest& cover);
   void handle_message(DaemonMsg msg);
   void handle_command(ipc::Command cmd);
   void on_set_output_device(std::optional<std::string> device);
+  // Moves the sound server to the device `configured` chooses, unless it plays there already.
+  Status switch_output_to(const std::optional<std::string>& configured);
   void on_set_quality(ipc::Quality quality);
   void on_set_sleep_timer(std::optional<std::uint32_t> minutes);
   void tick_500();
   void tick_100();
-  void login_watchdog();
+  void tick_sleep_timer();
+  void tick_game();
   void rescan_output();
-  void start_engine();
-  void stop_engine();
+  void pause_engine();
   void enter_stopped();
   void shutdown();
   void set_message(std::string text);
@@ -78,28 +97,17 @@ class EventLoop {
   LoopSetup s_;
   std::mt19937 rng_;
 
-  std::optional<EngineHandle> engine_;
-  std::uint64_t next_run_ = 1;
+  EngineSession session_;
+  EngineEventHandler engine_reader_;
+  SleepTimer sleep_timer_;
   std::optional<std::string> configured_device_;
-  std::string current_sink_device_;
-  bool logged_in_ = false;
-  std::uint32_t login_attempts_ = 0;
-  Clock::time_point engine_started_at_;
   std::optional<Clock::time_point> last_command_at_;
-  std::optional<Clock::time_point> sleep_deadline_;
-  bool resume_after_restart_ = false;
   bool menu_music_muted_ = false;
   std::uint32_t client_count_ = 0;
   std::uint32_t tick_count_ = 0;
-  bool item_sample_logged_ = false;
-  std::optional<std::string> last_details_uri_;
   GameWatch game_;
   ButtonHold hold_;
   MenuMusicFiles menu_music_;
 };
-
-// Sleep-timer arithmetic in 64 bits, saturating: the seconds shown and the deadline.
-std::uint32_t sleep_timer_seconds(std::uint32_t minutes);
-EventLoop::Clock::time_point sleep_timer_deadline(EventLoop::Clock::time_point now, std::uint32_t minutes);
 
 }  // namespace quavermix::daemon

@@ -10,7 +10,6 @@
 #include <boost/asio/write.hpp>
 
 #include <cerrno>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -232,31 +231,23 @@ class Listener : public std::enable_shared_from_this<Listener> {
   BrowseHandler browse_;
 };
 
-[[noreturn]] void fail_endpoint(const std::string& why) {
-  log::core().error("cannot open IPC endpoint: {}", why);
-  log::flush_all();
-  std::fflush(nullptr);
-  // Other threads are live: leave without running destructors under them.
-  ::_exit(1);
-}
-
 }  // namespace
 
-void serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
-               StateWatch& state, BrowseHandler browse) {
-  asio::post(runtime.io(), [&runtime, socket_path, commands = std::move(commands), &state,
-                            browse = std::move(browse)]() mutable {
-    ::unlink(socket_path.c_str());
-    boost::system::error_code ec;
-    stream::acceptor acceptor(runtime.io());
-    acceptor.open(stream(), ec);
-    if (!ec) acceptor.bind(stream::endpoint(socket_path.string()), ec);
-    // Only the console's own user may drive the player.
-    if (!ec && ::chmod(socket_path.c_str(), 0600) != 0) ec.assign(errno, boost::system::system_category());
-    if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
-    if (ec) fail_endpoint(ec.message());
-    std::make_shared<Listener>(runtime, std::move(acceptor), std::move(commands), state, std::move(browse))->accept();
-  });
+Status serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
+                 StateWatch& state, BrowseHandler browse) {
+  ::unlink(socket_path.c_str());
+  boost::system::error_code ec;
+  stream::acceptor acceptor(runtime.io());
+  acceptor.open(stream(), ec);
+  if (!ec) acceptor.bind(stream::endpoint(socket_path.string()), ec);
+  // Only the console's own user may drive the player.
+  if (!ec && ::chmod(socket_path.c_str(), 0600) != 0) ec.assign(errno, boost::system::system_category());
+  if (!ec) acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec) return Error{ec.message()};
+  auto listener =
+      std::make_shared<Listener>(runtime, std::move(acceptor), std::move(commands), state, std::move(browse));
+  asio::post(runtime.io(), [listener] { listener->accept(); });
+  return ok_status();
 }
 
 }  // namespace quavermix::daemon

@@ -7,8 +7,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "daemon/base/waker.hpp"
 #include "daemon/main/daemon_msg.hpp"
+#include "common/channel.hpp"
+#include "common/result.hpp"
 #include "daemon/base/state_watch.hpp"
 #include "ipc/messages.hpp"
 
@@ -19,9 +20,9 @@ class Runtime;
 // Answers one browse request; runs on the blocking pool.
 using BrowseHandler = std::function<ipc::BrowseResult(const ipc::BrowseKind&)>;
 
-// Binds the socket (owner-only) and accepts until the process ends. When the socket cannot be
-// opened it logs "cannot open IPC endpoint: {}" and ends the process with status 1.
-void serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
+// Binds the socket (owner-only) before it returns, then accepts on the runtime until the
+// process ends. An old socket file is removed first; the error says why binding failed.
+Status serve_ipc(Runtime& runtime, const std::filesystem::path& socket_path, Sender<DaemonMsg> commands,
                StateWatch& state, BrowseHandler browse);
 
 }  // namespace quavermix::daemon

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "daemon/base/log.hpp"
-#include "daemon/ostinar/path_exists.hpp"
+#include "daemon/base/path_exists.hpp"
 #include "daemon/ostinar/device_text.hpp"
 #include "daemon/process/tool_run.hpp"
 #include "ipc/utf8.hpp"

@@ -1,5 +1,5 @@
-// Command frames: {"command":name,"type":"command",...} with every object's keys in ascending
-// byte order, as the engine's own writer orders them.
+#include "daemon/ostinar/command_frame.hpp"
+
 #include <boost/json/serialize.hpp>
 
 #include <algorithm>
@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "daemon/base/log.hpp"
-#include "daemon/ostinar/engine.hpp"
 
 namespace quavermix::daemon {
 namespace {

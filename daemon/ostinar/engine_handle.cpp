@@ -1,28 +1,14 @@
-// Starting and stopping one engine run.
+#include "daemon/ostinar/engine_handle.hpp"
+
 #include <chrono>
 #include <thread>
 
 #include "daemon/base/runtime.hpp"
-#include "daemon/ostinar/engine.hpp"
 #include "daemon/ostinar/engine_link.hpp"
 #include "daemon/ostinar/supervisor.hpp"
 #include "daemon/ostinar/ws_client.hpp"
 
 namespace quavermix::daemon {
-
-EngineConfig engine_config_from(const DaemonConfig& config, const std::filesystem::path& data_dir,
-                                const std::string& sink_device, std::uint8_t initial_volume) {
-  EngineConfig c;
-  c.engine_dir = config.engine_dir;
-  c.cache_dir = config.cache_dir;
-  c.device_name = config.device_name;
-  c.sink_device = sink_device;
-  c.data_dir = data_dir;
-  c.ws_port = config.ws_port;
-  c.spawn = !config.no_spawn;
-  c.initial_volume = initial_volume;
-  return c;
-}
 
 EngineHandle::EngineHandle(std::shared_ptr<EngineLink> link) : link_(std::move(link)) {}
 EngineHandle::EngineHandle(EngineHandle&&) noexcept = default;

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "daemon/ostinar/engine_commands.hpp"
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/child_pids.hpp"
+#include "daemon/ostinar/command_channel.hpp"
 #include "daemon/ostinar/stop_cell.hpp"
 
 namespace quavermix::daemon {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "daemon/ostinar/path_exists.hpp"
+#include "daemon/base/path_exists.hpp"
 
 namespace quavermix::daemon {
 

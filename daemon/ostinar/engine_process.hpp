@@ -2,7 +2,7 @@
 // "lib" folder, with its arguments and environment. Standard streams are the caller's.
 #pragma once
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/engine_config.hpp"
 #include "daemon/process/child.hpp"
 
 namespace quavermix::daemon {

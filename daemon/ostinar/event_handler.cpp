@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "daemon/base/log.hpp"
+#include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -66,14 +67,15 @@ void apply_volume(ipc::State& state, std::uint64_t v) {
   state.volume = static_cast<std::uint8_t>(std::min<std::uint64_t>(v, 100));
 }
 
-}  // namespace
-
+// A JSON number that is a non-negative integer, as the engine writes counts and times.
 std::optional<std::uint64_t> json_unsigned(const json::value* v) {
   if (!v) return std::nullopt;
   if (v->is_uint64()) return v->get_uint64();
   if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::uint64_t>(v->get_int64());
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<ipc::Track> parse_engine_track(const json::value& item) {
   ipc::Track t;
@@ -99,6 +101,9 @@ std::optional<ipc::Track> parse_engine_track(const json::value& item) {
   return t;
 }
 
+namespace {
+
+// Sets State.track from an item; a newly seen track with a cover image asks for it in `cover`.
 void engine_item_to_track(std::optional<CoverRequest>& cover, ipc::State& state, const json::value& item) {
   if (!item.is_object()) return;
   auto track = parse_engine_track(item);
@@ -140,8 +145,34 @@ void parse_engine_options(ipc::State& state, const json::value& options) {
   }
 }
 
-std::optional<CoverRequest> handle_engine_event(StateWatch& watch, bool& logged_in, const json::value& event) {
-  std::optional<CoverRequest> cover;
+// The engine's answer to a command it will not run before a login.
+bool is_login_refusal(const json::value& event) {
+  const json::value* type = member(event, "type");
+  const json::value* message = member(event, "message");
+  return type && type->is_string() && type->get_string() == "error" && message && message->is_string() &&
+         message->get_string() == "command requires authentication";
+}
+
+}  // namespace
+
+EngineUpdate EngineEventHandler::handle(const json::value& event, bool logged_in) {
+  if (const json::value* item = member(event, "item"); !item_sample_logged_ && item && item->is_object()) {
+    item_sample_logged_ = true;
+    std::string text = json::serialize(*item);
+    text.resize(ipc::utf8_prefix_len(text, 1500));
+    log::core().info("ostinar item sample: {}", text);
+  }
+  EngineUpdate update;
+  if (is_login_refusal(event)) {
+    update.login_required = true;
+    return update;
+  }
+  apply(event, logged_in, update);
+  update.volume = json_unsigned(member(event, "volume"));
+  return update;
+}
+
+void EngineEventHandler::apply(const json::value& event, bool logged_in, EngineUpdate& update) {
   const std::string type = text_of(member(event, "type"));
   static const json::value kNull;
   auto field = [&](std::string_view key) -> const json::value& {
@@ -152,8 +183,8 @@ std::optional<CoverRequest> handle_engine_event(StateWatch& watch, bool& logged_
   // An item while the loop still thinks the engine is logged out: it plainly is logged in.
   auto login_fix_up = [&] {
     if (logged_in || !field("item").is_object()) return false;
-    logged_in = true;
-    watch.modify([](ipc::State& s) {
+    update.logged_in = true;
+    state_.modify([](ipc::State& s) {
       s.phase = ipc::Phase::Ready;
       s.message.reset();
     });
@@ -163,47 +194,47 @@ std::optional<CoverRequest> handle_engine_event(StateWatch& watch, bool& logged_
   if (type == "auth_state") {
     const json::value* flag = member(event, "logged_in");
     logged_in = flag && flag->is_bool() && flag->get_bool();
+    update.logged_in = logged_in;
     const json::value* active = member(event, "is_active");
     log::core().info("ostinar auth_state: logged_in={} active={}", logged_in,
                      active ? json::serialize(*active) : std::string("null"));
     const json::value* device = member(event, "device_name");
-    watch.modify([&](ipc::State& s) {
+    state_.modify([&](ipc::State& s) {
       s.phase = logged_in ? ipc::Phase::Ready : ipc::Phase::WaitingForLogin;
       if (device && device->is_string()) s.device_name = std::string(device->get_string());
       if (logged_in) s.message.reset();
     });
   } else if (type == "playback_state") {
-    if (login_fix_up()) return handle_engine_event(watch, logged_in, event);
-    watch.modify([&](ipc::State& s) {
+    if (login_fix_up()) return apply(event, true, update);
+    state_.modify([&](ipc::State& s) {
       parse_engine_status(s, field("status"));
-      engine_item_to_track(cover, s, field("item"));
+      engine_item_to_track(update.cover, s, field("item"));
       parse_engine_position(s, field("position"));
       if (auto v = json_unsigned(member(event, "volume"))) apply_volume(s, *v);
       parse_engine_options(s, field("options"));
     });
   } else if (type == "track_changed") {
-    if (login_fix_up()) return handle_engine_event(watch, logged_in, event);
-    watch.modify([&](ipc::State& s) { engine_item_to_track(cover, s, field("item")); });
+    if (login_fix_up()) return apply(event, true, update);
+    state_.modify([&](ipc::State& s) { engine_item_to_track(update.cover, s, field("item")); });
   } else if (type == "playback_changed") {
-    watch.modify([&](ipc::State& s) { parse_engine_status(s, field("status")); });
+    state_.modify([&](ipc::State& s) { parse_engine_status(s, field("status")); });
   } else if (type == "position_sync") {
-    watch.modify([&](ipc::State& s) { parse_engine_position(s, field("position")); });
+    state_.modify([&](ipc::State& s) { parse_engine_position(s, field("position")); });
   } else if (type == "volume_changed") {
     auto v = json_unsigned(member(event, "volume"));
-    if (!v) return cover;
-    watch.modify([&](ipc::State& s) { apply_volume(s, *v); });
+    if (!v) return;
+    state_.modify([&](ipc::State& s) { apply_volume(s, *v); });
   } else if (type == "options_changed") {
-    watch.modify([&](ipc::State& s) { parse_engine_options(s, field("options")); });
+    state_.modify([&](ipc::State& s) { parse_engine_options(s, field("options")); });
   } else if (type == "queue_changed") {
     auto entries = queue_entries(member(event, "upcoming"));
-    watch.modify([&](ipc::State& s) { s.queue = std::move(entries); });
+    state_.modify([&](ipc::State& s) { s.queue = std::move(entries); });
   } else if (type == "error") {
     const json::value* m = member(event, "message");
     std::string text = m && m->is_string() ? std::string(m->get_string()) : std::string("lỗi Ostinar");
     log::core().warn("ostinar error: {}", text);
-    watch.modify([&](ipc::State& s) { s.message = std::move(text); });
+    state_.modify([&](ipc::State& s) { s.message = std::move(text); });
   }
-  return cover;
 }
 
 }  // namespace quavermix::daemon

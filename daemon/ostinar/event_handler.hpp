@@ -1,27 +1,46 @@
-// The pieces of engine event handling: reading the engine's "item" objects as tracks and
-// applying one part of an event to the locked State. handle_engine_event (engine.hpp) puts
-// them together; wrong kinds of values leave the affected fields as they were.
+// Reading engine events: the one place where the engine's JSON is read. Each event is applied
+// to the State; what the event loop has to act on comes back as one EngineUpdate. Wrong kinds
+// of values leave the affected fields as they were.
 #pragma once
 
 #include <boost/json/value.hpp>
 
+#include <cstdint>
 #include <optional>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/base/state_watch.hpp"
+#include "daemon/ostinar/cover_request.hpp"
 #include "ipc/messages.hpp"
 
 namespace quavermix::daemon {
 
+struct EngineUpdate {
+  // The login state the event told (auth_state, or an item while logged out), else nothing.
+  std::optional<bool> logged_in;
+  // A newly seen track that has a cover image.
+  std::optional<CoverRequest> cover;
+  // The engine's volume as the event carries it, whatever the event's type.
+  std::optional<std::uint64_t> volume;
+  // The engine refused a command for want of a login; nothing else was read or changed.
+  bool login_required = false;
+};
+
+class EngineEventHandler {
+ public:
+  explicit EngineEventHandler(StateWatch& state) : state_(state) {}
+
+  // Applies one event; `logged_in` is what the loop holds true until now. The first event
+  // that carries an item also logs it once, as a sample of what the engine sends.
+  EngineUpdate handle(const boost::json::value& event, bool logged_in);
+
+ private:
+  void apply(const boost::json::value& event, bool logged_in, EngineUpdate& update);
+
+  StateWatch& state_;
+  bool item_sample_logged_ = false;
+};
+
+// An engine "item" object as a track; nothing when it has neither a uri nor a name.
 std::optional<ipc::Track> parse_engine_track(const boost::json::value& item);
-
-// Sets State.track from an item; a newly seen track with a cover image asks for it in `cover`.
-void engine_item_to_track(std::optional<CoverRequest>& cover, ipc::State& state, const boost::json::value& item);
-
-void parse_engine_status(ipc::State& state, const boost::json::value& status);
-void parse_engine_position(ipc::State& state, const boost::json::value& position);
-void parse_engine_options(ipc::State& state, const boost::json::value& options);
-
-// A JSON number that is a non-negative integer, as the engine writes counts and times.
-std::optional<std::uint64_t> json_unsigned(const boost::json::value* v);
 
 }  // namespace quavermix::daemon

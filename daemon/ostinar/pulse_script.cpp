@@ -2,10 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
-
+#include "common/files.hpp"
 #include "daemon/ostinar/device_text.hpp"
 
 namespace quavermix::daemon {
@@ -32,16 +29,7 @@ Result<std::string> pulse_script(const std::string& sink_device, const std::file
 }
 
 Status write_pulse_script(const std::filesystem::path& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return Error{std::system_category().message(errno)};
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  int err = ok ? 0 : errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) return Error{std::system_category().message(err)};
-  return ok_status();
+  return replace_file(path, sibling_path(path, "tmp"), text);
 }
 
 }  // namespace quavermix::daemon

@@ -17,7 +17,7 @@ Result<std::array<std::string, 2>> alsa_sink_args(const std::string& device);
 // The six lines of "pulse.pa" for the chosen sink device and the server socket.
 Result<std::string> pulse_script(const std::string& sink_device, const std::filesystem::path& socket);
 
-// Writes the whole script at once, replacing the file.
+// Writes the whole script; the file is replaced atomically, never left half-written.
 Status write_pulse_script(const std::filesystem::path& path, const std::string& text);
 
 }  // namespace quavermix::daemon

@@ -13,8 +13,9 @@
 
 #include <fmt/format.h>
 
+#include "common/files.hpp"
 #include "daemon/base/log.hpp"
-#include "daemon/ostinar/path_exists.hpp"
+#include "daemon/base/path_exists.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
 #include "daemon/base/rotating_log.hpp"
 #include "daemon/base/blocking_job.hpp"
@@ -55,10 +56,10 @@ Status ensure_private_home(const fs::path& home) {
     // Whatever the umask left, the folder is ours alone.
     ::chmod(home.c_str(), 0700);
   } else if (errno != EEXIST) {
-    return Error{std::system_category().message(errno)};
+    return Error{errno_text(errno)};
   }
   struct stat st{};
-  if (::lstat(home.c_str(), &st) != 0) return Error{std::system_category().message(errno)};
+  if (::lstat(home.c_str(), &st) != 0) return Error{errno_text(errno)};
   if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
   if (st.st_uid != ::geteuid()) return Error{fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid())};
   if ((st.st_mode & 07777) != 0700) return Error{fmt::format("mode {:04o}, not 0700", st.st_mode & 07777)};

@@ -13,7 +13,7 @@
 
 #include "daemon/base/system_paths.hpp"
 #include "daemon/ostinar/bluetooth.hpp"
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/engine_config.hpp"
 #include "daemon/process/child.hpp"
 #include "common/result.hpp"
 

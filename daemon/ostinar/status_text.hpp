@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/engine_event.hpp"
 
 namespace quavermix::daemon {
 

@@ -114,12 +114,6 @@ bool StopSender::set() {
 
 StopReceiver StopSender::subscribe() const { return StopReceiver(s_); }
 
-std::size_t StopSender::receiver_count() const {
-  if (!s_) return 0;
-  std::lock_guard lock(s_->mu);
-  return s_->receivers;
-}
-
 void StopSender::release() {
   if (!s_) return;
   std::unique_lock lock(s_->mu);

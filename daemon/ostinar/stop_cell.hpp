@@ -71,7 +71,6 @@ class StopSender {
   // left to hear it.
   bool set();
   StopReceiver subscribe() const;
-  std::size_t receiver_count() const;
 
  private:
   void release();

@@ -11,7 +11,7 @@
 
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
-#include "daemon/ostinar/path_exists.hpp"
+#include "daemon/base/path_exists.hpp"
 #include "daemon/base/async_signal.hpp"
 #include "daemon/base/rotating_log.hpp"
 #include "daemon/ostinar/sound_server.hpp"

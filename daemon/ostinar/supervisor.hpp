@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/child_pids.hpp"
+#include "daemon/ostinar/engine_config.hpp"
+#include "daemon/ostinar/engine_event.hpp"
 #include "daemon/ostinar/stop_cell.hpp"
 
 namespace quavermix::daemon {

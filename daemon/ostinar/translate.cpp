@@ -1,10 +1,10 @@
-// UI commands that concern playback, turned into engine commands. Reads the State only to pick
-// play or pause and to make seeks and volume steps absolute; never changes it.
+#include "daemon/ostinar/translate.hpp"
+
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/command_frame.hpp"
 #include "ipc/clock.hpp"
 
 namespace quavermix::daemon {

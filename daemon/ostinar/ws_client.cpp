@@ -21,6 +21,7 @@
 
 #include "daemon/base/log.hpp"
 #include "daemon/base/async_signal.hpp"
+#include "daemon/ostinar/command_frame.hpp"
 
 namespace quavermix::daemon {
 namespace {

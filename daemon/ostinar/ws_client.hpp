@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "daemon/ostinar/engine_commands.hpp"
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/command_channel.hpp"
+#include "daemon/ostinar/engine_event.hpp"
 #include "daemon/ostinar/stop_cell.hpp"
 
 namespace quavermix::daemon {

@@ -15,6 +15,8 @@
 
 #include <fmt/format.h>
 
+#include "common/files.hpp"
+
 extern char** environ;
 
 namespace quavermix::daemon {
@@ -34,8 +36,6 @@ struct Child::Shared {
 
 namespace {
 
-std::string os_error(int err) { return std::system_category().message(err); }
-
 // Waits for this one pid. The zombie is only looked at first (WNOWAIT), then reaped under the
 // lock, so a kill under the same lock can never hit a reused pid.
 void reap(const std::shared_ptr<Child::Shared>& s) {
@@ -50,7 +50,7 @@ void reap(const std::shared_ptr<Child::Shared>& s) {
   {
     std::lock_guard lock(s->mu);
     if (wait_errno != 0) {
-      s->outcome.emplace(Error{"wait: " + os_error(wait_errno)});
+      s->outcome.emplace(Error{"wait: " + errno_text(wait_errno)});
     } else {
       int status = 0;
       pid_t r;
@@ -58,7 +58,7 @@ void reap(const std::shared_ptr<Child::Shared>& s) {
         r = ::waitpid(s->pid, &status, 0);
       } while (r < 0 && errno == EINTR);
       if (r < 0) {
-        s->outcome.emplace(Error{"wait: " + os_error(errno)});
+        s->outcome.emplace(Error{"wait: " + errno_text(errno)});
       } else if (WIFSIGNALED(status)) {
         s->outcome.emplace(ExitStatus{0, WTERMSIG(status)});
       } else {
@@ -133,11 +133,11 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
     return EINVAL;
   };
   UniqueFd unused_read, unused_write;
-  if (int e = plan(o.in, 0, unused_read, unused_write)) return Error{os_error(e)};
-  if (int e = plan(o.out, 1, out_read, out_write)) return Error{os_error(e)};
-  if (int e = plan(o.err, 2, err_read, err_write)) return Error{os_error(e)};
+  if (int e = plan(o.in, 0, unused_read, unused_write)) return Error{errno_text(e)};
+  if (int e = plan(o.out, 1, out_read, out_write)) return Error{errno_text(e)};
+  if (int e = plan(o.err, 2, err_read, err_write)) return Error{errno_text(e)};
   // Whatever the daemon has open (sockets, logs) stays out of the child.
-  if (int e = posix_spawn_file_actions_addclosefrom_np(&actions.a, 3)) return Error{os_error(e)};
+  if (int e = posix_spawn_file_actions_addclosefrom_np(&actions.a, 3)) return Error{errno_text(e)};
 
   SpawnAttr attr;
   sigset_t empty, defaults;
@@ -159,7 +159,7 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
   bool search = o.program.find('/') == std::string::npos;
   int rc = search ? posix_spawnp(&pid, o.program.c_str(), &actions.a, &attr.a, argv.data(), envp.data())
                   : posix_spawn(&pid, o.program.c_str(), &actions.a, &attr.a, argv.data(), envp.data());
-  if (rc != 0) return Error{os_error(rc)};
+  if (rc != 0) return Error{errno_text(rc)};
 
   Child child;
   child.shared_ = std::make_shared<Shared>();
@@ -227,7 +227,7 @@ Status Child::kill() const {
   if (!shared_) return ok_status();
   std::lock_guard lock(shared_->mu);
   if (shared_->outcome) return ok_status();
-  if (::kill(shared_->pid, SIGKILL) != 0) return Error{os_error(errno)};
+  if (::kill(shared_->pid, SIGKILL) != 0) return Error{errno_text(errno)};
   return ok_status();
 }
 

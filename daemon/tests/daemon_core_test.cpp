@@ -177,7 +177,8 @@ TEST_F(DaemonCore, SocketThatCannotBeOpenedGivesStatusOne) {
   testing::write_file(kSocket / "keep", "x");
   auto d = start({});
   EXPECT_EQ(d->wait(std::chrono::seconds(10)), 1);
-  EXPECT_NE(d->stderr_text().find("cannot open IPC endpoint: "), std::string::npos) << d->stderr_text();
+  EXPECT_NE(d->stderr_text().find(" error quavermixd: cannot open IPC endpoint: "), std::string::npos)
+      << d->stderr_text();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include "common/files.hpp"
@@ -24,50 +25,36 @@ Result<std::unique_ptr<FakeDaemon>> FakeDaemon::start(std::string path, ipc::Sta
   addr.sun_family = AF_UNIX;
   if (path.size() >= sizeof addr.sun_path) return Error{"socket path too long"};
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  // A write to a client that has gone must fail, not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   ::unlink(path.c_str());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return errno_error("socket");
-  if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 4) != 0) {
-    auto e = errno_error("bind");
-    ::close(fd);
-    return e;
-  }
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return errno_error("socket");
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd.get(), 4) != 0)
+    return errno_error("bind");
   int wake[2];
-  if (::pipe2(wake, O_CLOEXEC) != 0) {
-    auto e = errno_error("pipe");
-    ::close(fd);
-    return e;
-  }
-  return std::unique_ptr<FakeDaemon>(new FakeDaemon(std::move(path), fd, wake, std::move(initial)));
+  if (::pipe2(wake, O_CLOEXEC) != 0) return errno_error("pipe");
+  return std::unique_ptr<FakeDaemon>(
+      new FakeDaemon(std::move(path), std::move(fd), UniqueFd(wake[0]), UniqueFd(wake[1]), std::move(initial)));
 }
 
-FakeDaemon::FakeDaemon(std::string path, int listen_fd, int wake_fd[2], ipc::State initial)
+FakeDaemon::FakeDaemon(std::string path, UniqueFd listen_fd, UniqueFd wake_read, UniqueFd wake_write,
+                       ipc::State initial)
     : path_(std::move(path)),
-      listen_fd_(listen_fd),
-      wake_read_(wake_fd[0]),
-      wake_write_(wake_fd[1]),
+      listen_fd_(std::move(listen_fd)),
+      wake_read_(std::move(wake_read)),
+      wake_write_(std::move(wake_write)),
       state_(std::move(initial)),
       thread_([this] { run(); }) {}
 
 FakeDaemon::~FakeDaemon() {
-  (void)!::write(wake_write_, "x", 1);
+  (void)write_all(wake_write_.get(), "x");
   thread_.join();
-  if (client_ >= 0) ::close(client_);
-  ::close(listen_fd_);
-  ::close(wake_read_);
-  ::close(wake_write_);
   ::unlink(path_.c_str());
 }
 
 void FakeDaemon::send_locked(const std::string& line) {
-  if (client_ < 0) return;
-  std::string_view rest = line;
-  while (!rest.empty()) {
-    const ssize_t n = ::send(client_, rest.data(), rest.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    rest.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (client_) (void)write_all(client_.get(), line);
 }
 
 void FakeDaemon::set_state(ipc::State state) {
@@ -104,20 +91,19 @@ void FakeDaemon::run() {
     int client;
     {
       std::lock_guard g(lock_);
-      client = client_;
+      client = client_.get();
     }
-    pollfd fds[3] = {{wake_read_, POLLIN, 0}, {listen_fd_, POLLIN, 0}, {client, POLLIN, 0}};
+    pollfd fds[3] = {{wake_read_.get(), POLLIN, 0}, {listen_fd_.get(), POLLIN, 0}, {client, POLLIN, 0}};
     if (::poll(fds, client >= 0 ? 3 : 2, -1) < 0) {
       if (errno == EINTR) continue;
       return;
     }
     if (fds[0].revents) return;
     if (fds[1].revents & POLLIN) {
-      const int c = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (c >= 0) {
+      UniqueFd c(::accept4(listen_fd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+      if (c) {
         std::lock_guard g(lock_);
-        if (client_ >= 0) ::close(client_);
-        client_ = c;
+        client_ = std::move(c);
         ++connections_;
         partial_.clear();
         send_locked(ipc::encode_line(ipc::ServerMsg{state_}));
@@ -129,10 +115,7 @@ void FakeDaemon::run() {
       const ssize_t n = ::recv(client, buf, sizeof buf, 0);
       std::lock_guard g(lock_);
       if (n <= 0) {
-        if (client_ == client) {
-          ::close(client_);
-          client_ = -1;
-        }
+        if (client_.get() == client) client_.reset();
         continue;
       }
       partial_.append(buf, static_cast<std::size_t>(n));

@@ -15,6 +15,7 @@
 
 #include "ipc/messages.hpp"
 #include "common/result.hpp"
+#include "common/unique_fd.hpp"
 
 namespace quavermix::testing {
 
@@ -36,14 +37,14 @@ class FakeDaemon {
   int connections() const;
 
  private:
-  FakeDaemon(std::string path, int listen_fd, int wake_fd[2], ipc::State initial);
+  FakeDaemon(std::string path, UniqueFd listen_fd, UniqueFd wake_read, UniqueFd wake_write, ipc::State initial);
   void run();
   void send_locked(const std::string& line);
 
   std::string path_;
-  int listen_fd_;
-  int wake_read_, wake_write_;
-  int client_ = -1;
+  UniqueFd listen_fd_;
+  UniqueFd wake_read_, wake_write_;
+  UniqueFd client_;
   int connections_ = 0;
   ipc::State state_;
   std::string partial_;

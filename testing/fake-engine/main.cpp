@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/files.hpp"
 #include "testing/fake-engine/fake_engine.hpp"
 
 namespace {
@@ -36,11 +37,9 @@ void write_args_file(const std::filesystem::path& path, int argc, char** argv) {
   }
 }
 
+// Replaced whole, so a test polling for it never reads half a number.
 void write_port_file(const std::filesystem::path& path, std::uint16_t port) {
-  auto tmp = path;
-  tmp += ".tmp";
-  std::ofstream(tmp, std::ios::trunc) << port << '\n';
-  std::filesystem::rename(tmp, path);
+  (void)quavermix::replace_file(path, quavermix::sibling_path(path, "tmp"), std::to_string(port) + "\n");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "common/files.hpp"
+
 namespace quavermix::testing {
 namespace fs = std::filesystem;
 
@@ -32,6 +34,7 @@ Process::Process(std::vector<std::string> argv, fs::path cwd, std::vector<std::s
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::signal(SIGPIPE, SIG_DFL);  // as a program started by the console would have it
     if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
     for (auto& kv : env) ::putenv(kv.data());
     std::vector<char*> args;
@@ -104,10 +107,8 @@ void write_file(const fs::path& p, const std::string& text) {
 }
 
 std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  auto r = quavermix::read_file(p);
+  return r ? std::move(*r) : std::string();
 }
 
 }  // namespace quavermix::testing

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "common/unique_fd.hpp"
 #include "ipc/line_buffer.hpp"
 
 namespace quavermix::testing {
@@ -19,7 +20,7 @@ class UnixClient {
   UnixClient(const UnixClient&) = delete;
   UnixClient& operator=(const UnixClient&) = delete;
 
-  bool connected() const { return fd_ >= 0; }
+  bool connected() const { return static_cast<bool>(fd_); }
   bool write(const std::string& bytes);
   // The next line without its "\n"; nullopt on timeout or end of stream.
   std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(5));
@@ -33,7 +34,7 @@ class UnixClient {
   void close();
 
  private:
-  int fd_ = -1;
+  UniqueFd fd_;
   bool eof_ = false;
   ipc::LineBuffer buf_;
 };

@@ -106,8 +106,12 @@ TEST(ButtonHold, FiresOncePerHold) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ButtonHold hold;
+    auto [tx, rx] = make_channel<InputEvent>();
     auto t0 = std::chrono::steady_clock::time_point{} + std::chrono::hours(1);
-    for (const auto& s : c.steps) EXPECT_EQ(hold.tick(s.events, t0 + milliseconds(s.at_ms)), s.fires) << s.at_ms;
+    for (const auto& s : c.steps) {
+      for (const InputEvent& e : s.events) tx.send(e);
+      EXPECT_EQ(hold.tick(rx, t0 + milliseconds(s.at_ms)), s.fires) << s.at_ms;
+    }
   }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "daemon/main/config.hpp"
-#include "daemon/main/event_loop.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -52,15 +51,21 @@ TEST(Options, Port) {
   EXPECT_EQ(parse_options({"--ws-port"}, "").config.ws_port, 47832);
 }
 
-TEST(SleepTimer, SaturatesInsteadOfOverflowing) {
-  EXPECT_EQ(sleep_timer_seconds(0), 0u);
-  EXPECT_EQ(sleep_timer_seconds(30), 1800u);
-  EXPECT_EQ(sleep_timer_seconds(71582788), 4294967280u);
-  EXPECT_EQ(sleep_timer_seconds(71582789), UINT32_MAX);
-  EXPECT_EQ(sleep_timer_seconds(UINT32_MAX), UINT32_MAX);
-  auto now = EventLoop::Clock::now();
-  EXPECT_EQ(sleep_timer_deadline(now, 1) - now, std::chrono::seconds(60));
-  EXPECT_GT(sleep_timer_deadline(now, UINT32_MAX), now);
+TEST(Options, FirstEngineRun) {
+  auto p = parse_options({"--no-spawn", "--ws-port", "9000", "--name", "N", "--cache-dir", "c"}, "/opt/app/bin");
+  SystemPaths paths;
+  paths.pulse_socket = "/elsewhere/pulse.sock";
+  EngineConfig e = engine_config_from(p.config, paths, "data", "hw:1,0", 42);
+  EXPECT_EQ(e.engine_dir, "/opt/app/bin/../ostinar");
+  EXPECT_EQ(e.cache_dir, "c");
+  EXPECT_EQ(e.device_name, "N");
+  EXPECT_EQ(e.sink_device, "hw:1,0");
+  EXPECT_EQ(e.data_dir, "data");
+  EXPECT_EQ(e.ws_port, 9000);
+  EXPECT_FALSE(e.spawn);
+  EXPECT_EQ(e.initial_volume, 42);
+  EXPECT_EQ(e.paths.pulse_socket, "/elsewhere/pulse.sock");
+  EXPECT_TRUE(engine_config_from(parse_options({}, "").config, paths, "d", "default", 60).spawn);
 }
 
 }  // namespace

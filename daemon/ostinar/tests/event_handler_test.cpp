@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/json/parse.hpp>
+#include <boost/json/serialize.hpp>
 #include <functional>
 #include <string>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/base/log.hpp"
+#include "testing/support/log_capture.hpp"
+
 
 namespace quavermix::daemon {
 namespace {
@@ -58,8 +61,10 @@ struct Outcome {
 
 Outcome apply(State start, bool logged_in, const std::string& event) {
   StateWatch watch(std::move(start));
-  auto cover = handle_engine_event(watch, logged_in, boost::json::parse(event));
-  return {watch.snapshot(), logged_in, cover, watch.version()};
+  EngineEventHandler handler(watch);
+  EngineUpdate update = handler.handle(boost::json::parse(event), logged_in);
+  return {watch.snapshot(), update.logged_in.value_or(logged_in), update.cover,
+          watch.snapshot_with_version().second};
 }
 
 struct Case {
@@ -279,6 +284,61 @@ TEST(EngineEvents, SameTrackAgainKeepsCoverAndMessage) {
 
   Outcome null_item = apply(start, true, R"({"type":"playback_state","item":null})");
   EXPECT_EQ(null_item.state.track, start.track);
+}
+
+TEST(EngineEvents, WhatTheLoopIsTold) {
+  struct Case {
+    const char* what;
+    std::string event;
+    bool logged_in_before;
+    std::optional<bool> told;
+    std::optional<std::uint64_t> volume;
+    bool login_required;
+  };
+  const std::string refusal = R"({"type":"error","message":"command requires authentication","volume":5})";
+  const Case cases[] = {
+      {"auth_state tells a login", R"({"type":"auth_state","logged_in":true})", false, true, std::nullopt, false},
+      {"auth_state tells a logout", R"({"type":"auth_state","logged_in":false})", true, false, std::nullopt, false},
+      {"an item while logged out tells a login", R"({"type":"track_changed","item":)" + item("u", "T") + "}", false,
+       true, std::nullopt, false},
+      {"an item while logged in tells nothing", R"({"type":"track_changed","item":)" + item("u", "T") + "}", true,
+       std::nullopt, std::nullopt, false},
+      {"the volume of any event, as sent", R"({"type":"hello","volume":250})", true, std::nullopt, 250, false},
+      {"the volume of a playback_state", R"({"type":"playback_state","volume":7})", true, std::nullopt, 7, false},
+      {"no negative volume", R"({"type":"volume_changed","volume":-3})", true, std::nullopt, std::nullopt, false},
+      {"a refused command is told and nothing else", refusal, false, std::nullopt, std::nullopt, true},
+      {"another error is no refusal", R"({"type":"error","message":"boom"})", true, std::nullopt, std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StateWatch watch(base());
+    EngineEventHandler handler(watch);
+    EngineUpdate got = handler.handle(boost::json::parse(c.event), c.logged_in_before);
+    EXPECT_EQ(got.logged_in, c.told);
+    EXPECT_EQ(got.volume, c.volume);
+    EXPECT_EQ(got.login_required, c.login_required);
+  }
+
+  StateWatch watch(base());
+  EngineEventHandler handler(watch);
+  handler.handle(boost::json::parse(refusal), true);
+  EXPECT_EQ(watch.snapshot(), base());
+  EXPECT_EQ(watch.snapshot_with_version().second, 0u);
+}
+
+TEST(EngineEvents, TheFirstItemIsLoggedOnceAsASample) {
+  LogCapture log(log::core());
+  StateWatch watch(base());
+  EngineEventHandler handler(watch);
+  handler.handle(boost::json::parse(R"({"type":"playback_state","item":null})"), true);
+  EXPECT_EQ(log.text().find("item sample"), std::string::npos);
+
+  std::string long_title(2000, 'x');
+  handler.handle(boost::json::parse(R"({"type":"track_changed","item":)" + item("a", long_title) + "}"), true);
+  handler.handle(boost::json::parse(R"({"type":"track_changed","item":)" + item("b", "B") + "}"), true);
+  std::string sample = boost::json::serialize(boost::json::parse(item("a", long_title))).substr(0, 1500);
+  EXPECT_TRUE(log.has("info ostinar item sample: " + sample)) << log.text();
+  EXPECT_EQ(log.text().find("item sample"), log.text().rfind("item sample"));
 }
 
 }  // namespace

@@ -68,7 +68,6 @@ TEST_F(StopCellTest, ASetCellAnswersAtOnce) {
 TEST_F(StopCellTest, WaitForStopAndCallbacks) {
   auto [tx, rx] = make_stop_cell();
   StopReceiver second = tx.subscribe();
-  EXPECT_EQ(tx.receiver_count(), 2u);
   auto waited = boost::asio::co_spawn(io_, wait_for_stop(rx), boost::asio::use_future);
   int calls = 0;
   auto kept = second.on_change([&] { ++calls; });
@@ -88,8 +87,12 @@ TEST_F(StopCellTest, WaitForStopAndCallbacks) {
 TEST_F(StopCellTest, SetWithoutReceiversDoesNothing) {
   auto [tx, rx] = make_stop_cell();
   { StopReceiver gone = std::move(rx); }
-  EXPECT_EQ(tx.receiver_count(), 0u);
   EXPECT_FALSE(tx.set());
+  // A subscribed receiver counts as a listener even when the first one is gone.
+  StopReceiver late = tx.subscribe();
+  { StopReceiver copy = late; }
+  EXPECT_TRUE(tx.set());
+  EXPECT_TRUE(late.value());
 }
 
 }  // namespace

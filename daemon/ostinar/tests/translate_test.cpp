@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/command_frame.hpp"
+#include "daemon/ostinar/translate.hpp"
 #include "ipc/clock.hpp"
 
 namespace quavermix::daemon {

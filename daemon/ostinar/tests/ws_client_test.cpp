@@ -11,7 +11,8 @@
 #include "daemon/base/waker.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
-#include "daemon/ostinar/engine.hpp"
+#include "daemon/ostinar/command_frame.hpp"
+#include "daemon/ostinar/engine_handle.hpp"
 #include "testing/fake-engine/fake_engine.hpp"
 
 namespace quavermix::daemon {
