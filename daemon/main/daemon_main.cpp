@@ -17,6 +17,7 @@
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
 #include "daemon/widget/layout_edit.hpp"
+#include "daemon/widget/widget_setup.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -88,10 +89,15 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths) {
   start_input_threads(paths.dev_input, button_tx);
   button_tx = {};
 
+  // Widget words wait for the 100 ms tick too.
+  auto [widget_tx, widget_rx] = make_channel<std::string>();
+  std::optional<HomeWidget> widget = setup_widget(paths, config.res_dir, std::move(widget_tx));
+
   {
     EventLoop loop(LoopSetup{runtime, config, paths, engine_data, volume, output.alsa_device, state, waker,
                              std::move(engine_rx), std::move(engine_tx), std::move(command_rx),
-                             std::move(command_tx), sigint, sigterm, std::move(button_rx)});
+                             std::move(command_tx), sigint, sigterm, std::move(button_rx), std::move(widget),
+                             std::move(widget_rx)});
     loop.run();
   }
   state.close();

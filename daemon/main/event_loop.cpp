@@ -12,6 +12,8 @@
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/output_switch.hpp"
+#include "daemon/widget/widget_frame.hpp"
+#include "daemon/widget/widget_words.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -290,6 +292,7 @@ void EventLoop::on_set_sleep_timer(std::optional<std::uint32_t> minutes) {
 
 void EventLoop::tick_500() {
   ++tick_count_;
+  if (s_.widget) draw_widget(*s_.widget, s_.state);
   if (sleep_deadline_) {
     auto now = Clock::now();
     if (now >= *sleep_deadline_) {
@@ -344,6 +347,19 @@ void EventLoop::tick_100() {
     stop_engine();
     enter_stopped();
   }
+  if (s_.widget) widget_words();
+}
+
+// The widget's buttons go through the same translation as a UI's commands, but do not count
+// as a UI command for the authentication message.
+void EventLoop::widget_words() {
+  WidgetPeers peers{s_.state, engine_.has_value(), {}, {}, {}};
+  peers.send_command = [this](const ipc::Command& command, const ipc::State& snapshot) {
+    if (engine_) engine_commands_for(*engine_, command, snapshot);
+  };
+  peers.open_app = OpenAppContext{s_.paths.hide_osd_marker, s_.paths.launch_script, s_.paths.proc, s_.config.app_dir,
+                                  "killall", client_count_};
+  apply_widget_words(*s_.widget, s_.widget_words, peers);
 }
 
 void EventLoop::enter_stopped() {
@@ -369,6 +385,7 @@ void EventLoop::restore_menu_music() { bgm_restore(menu_music_); }
 
 void EventLoop::shutdown() {
   log::core().info("shutting down");
+  draw_final_widget_frame(s_.widget);
   restore_menu_music();
   stop_engine();
   std::error_code ec;

@@ -23,6 +23,7 @@
 #include "daemon/base/state_watch.hpp"
 #include "daemon/base/system_paths.hpp"
 #include "daemon/ostinar/engine.hpp"
+#include "daemon/widget/home_widget.hpp"
 
 namespace quavermix::daemon {
 
@@ -44,6 +45,8 @@ struct LoopSetup {
   const std::atomic<bool>& sigint;
   const std::atomic<bool>& sigterm;
   Receiver<InputEvent> buttons;  // drained on the 100 ms tick
+  std::optional<HomeWidget> widget;  // absent: the widget is off for the run
+  Receiver<std::string> widget_words;  // drained on the 100 ms tick
 };
 
 class EventLoop {
@@ -65,6 +68,7 @@ class EventLoop {
   void on_set_sleep_timer(std::optional<std::uint32_t> minutes);
   void tick_500();
   void tick_100();
+  void widget_words();
   void login_watchdog();
   void rescan_output();
   void start_engine();
