@@ -112,4 +112,13 @@ std::string_view trim_end_unicode_space(std::string_view s) {
   return s.substr(0, end);
 }
 
+std::string_view trim_unicode_space(std::string_view s) {
+  std::size_t at = 0;
+  while (at < s.size()) {
+    std::size_t start = at;
+    if (!is_unicode_space(next_char(s, at))) return trim_end_unicode_space(s.substr(start));
+  }
+  return {};
+}
+
 }  // namespace quavermix::ipc

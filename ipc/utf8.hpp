@@ -22,6 +22,9 @@ std::size_t utf8_prefix_len(std::string_view s, std::size_t max_bytes);
 // U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000). `s` must be valid UTF-8.
 std::string_view trim_end_unicode_space(std::string_view s);
 
+// `s` without that white space at either end. `s` must be valid UTF-8.
+std::string_view trim_unicode_space(std::string_view s);
+
 // Whether `c` is one of the white-space characters listed above.
 bool is_unicode_space(std::uint32_t c);
 

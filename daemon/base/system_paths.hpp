@@ -14,6 +14,10 @@ struct SystemPaths {
   std::filesystem::path proc = "/proc";
   std::filesystem::path osd_widgets = "/usr/trimui/osd/widgets";
   std::filesystem::path osd_layout = "/usr/trimui/osd/osdlayout.json";
+  // The HOME widget's canvas and command file, and the launcher's hand-over files.
+  std::filesystem::path widget_canvas_dir = "/tmp/quavermix_widget";
+  std::filesystem::path launch_script = "/tmp/cmd_to_run.sh";
+  std::filesystem::path hide_osd_marker = "/tmp/hide_osdd";
   std::filesystem::path system_json = "/mnt/UDISK/system.json";
   std::filesystem::path motor_level = "/sys/class/motor/level";
   std::filesystem::path pulse_socket = "/tmp/quavermix-pulse.sock";

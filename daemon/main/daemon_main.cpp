@@ -20,6 +20,7 @@
 #include "daemon/webapi/browse.hpp"
 #include "daemon/webapi/root_certificates.hpp"
 #include "daemon/widget/layout_edit.hpp"
+#include "daemon/widget/widget_setup.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -104,10 +105,15 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   start_input_threads(paths.dev_input, button_tx);
   button_tx = {};
 
+  // Widget words wait for the 100 ms tick too.
+  auto [widget_tx, widget_rx] = make_channel<std::string>();
+  std::optional<HomeWidget> widget = setup_widget(paths, config.res_dir, std::move(widget_tx));
+
   {
     EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
     EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
-                             std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx)});
+                             std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx),
+                             std::move(widget), std::move(widget_rx), web_api});
     loop.run();
   }
   state.close();

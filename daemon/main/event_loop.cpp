@@ -13,6 +13,9 @@
 #include "daemon/ostinar/output_switch.hpp"
 #include "daemon/ostinar/stream_quality.hpp"
 #include "daemon/ostinar/translate.hpp"
+#include "daemon/widget/widget_frame.hpp"
+#include "daemon/widget/widget_like.hpp"
+#include "daemon/widget/widget_words.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -237,6 +240,7 @@ void EventLoop::on_set_sleep_timer(std::optional<std::uint32_t> minutes) {
 
 void EventLoop::tick_500() {
   ++tick_count_;
+  if (s_.widget) draw_widget(*s_.widget, s_.state);
   tick_sleep_timer();
   session_.login_watchdog();
   if (menu_music_muted_ && tick_count_ % 6 == 3) mute_menu_music();
@@ -294,6 +298,29 @@ void EventLoop::tick_100() {
     session_.stop();
     enter_stopped();
   }
+  if (s_.widget) widget_words();
+}
+
+// The widget's buttons go through the same translation as a UI's commands, but do not count
+// as a UI command for the authentication message.
+void EventLoop::widget_words() {
+  WidgetPeers peers{s_.state, session_.running(), {}, {}, {}};
+  peers.send_command = [this](const ipc::Command& command, const ipc::State& snapshot) {
+    if (EngineHandle* engine = session_.engine()) engine_commands_for(*engine, command, snapshot);
+  };
+  if (s_.web_api) {
+    peers.like_track = [this](std::string track_id) {
+      SaveTrack save = [api = s_.web_api](const std::string& id) -> Status {
+        auto saved = api->save_track(id);
+        if (!saved) return Error{saved.error().display()};
+        return ok_status();
+      };
+      widget_like_task(s_.runtime.blocking(), std::move(save), std::move(track_id));
+    };
+  }
+  peers.open_app = OpenAppContext{s_.paths.hide_osd_marker, s_.paths.launch_script, s_.paths.proc, s_.config.app_dir,
+                                  "killall", client_count_};
+  apply_widget_words(*s_.widget, s_.widget_words, peers);
 }
 
 void EventLoop::enter_stopped() {
@@ -317,6 +344,7 @@ void EventLoop::restore_menu_music() { bgm_restore(menu_music_); }
 
 void EventLoop::shutdown() {
   log::core().info("shutting down");
+  draw_final_widget_frame(s_.widget);
   restore_menu_music();
   session_.stop();
   std::error_code ec;

@@ -42,6 +42,8 @@
 #include "daemon/ostinar/engine_event.hpp"
 #include "daemon/ostinar/engine_session.hpp"
 #include "daemon/ostinar/event_handler.hpp"
+#include "daemon/webapi/web_api.hpp"
+#include "daemon/widget/home_widget.hpp"
 
 namespace quavermix::daemon {
 
@@ -60,6 +62,9 @@ struct LoopSetup {
   const std::atomic<bool>& sigint;
   const std::atomic<bool>& sigterm;
   Receiver<InputEvent> buttons;  // drained on the 100 ms tick
+  std::optional<HomeWidget> widget;  // absent: the widget is off for the run
+  Receiver<std::string> widget_words;  // drained on the 100 ms tick
+  std::shared_ptr<webapi::WebApi> web_api;  // absent without a stored login
 };
 
 class EventLoop {
@@ -86,6 +91,7 @@ class EventLoop {
   void tick_100();
   void tick_sleep_timer();
   void tick_game();
+  void widget_words();
   void rescan_output();
   void pause_engine();
   void enter_stopped();

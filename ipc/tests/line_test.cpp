@@ -55,6 +55,10 @@ TEST(Utf8, RepairAndPrefix) {
   EXPECT_EQ(utf8_prefix_len(s, 10), 4u);
   EXPECT_EQ(trim_end_unicode_space("x\xe2\x80\xa8\xe2\x81\x9f\xc2\x85 "), "x");
   EXPECT_EQ(trim_end_unicode_space("x\xe2\x80\x8b"), "x\xe2\x80\x8b");  // zero width space is not white space
+  EXPECT_EQ(trim_unicode_space("\xe3\x80\x80\t x y\xc2\xa0\n"), "x y");
+  EXPECT_EQ(trim_unicode_space("\xe2\x80\x8bx "), "\xe2\x80\x8bx");
+  EXPECT_EQ(trim_unicode_space(" \xe2\x80\xa8 "), "");
+  EXPECT_EQ(trim_unicode_space(""), "");
 }
 
 TEST(Utf8, NextCharWalksScalarsAndRepairs) {

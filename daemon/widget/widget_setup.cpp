@@ -1,0 +1,170 @@
+#include "daemon/widget/widget_setup.hpp"
+
+#include <boost/json/parse.hpp>
+#include <boost/json/value.hpp>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "common/files.hpp"
+#include "daemon/base/log.hpp"
+#include "daemon/widget/command_poller.hpp"
+#include "daemon/widget/layout_edit.hpp"
+#include "daemon/widget/png_decode.hpp"
+#include "daemon/widget/widget_font.hpp"
+#include "ipc/utf8.hpp"
+
+namespace quavermix::daemon {
+namespace {
+
+namespace fs = std::filesystem;
+namespace json = boost::json;
+
+// In loading order; each has a normal ("-n") and a focused ("-f") icon.
+constexpr std::array<std::string_view, 10> kSkinBases = {
+    "btn-sequence", "btn-cycle", "btn-single-cycle", "btn-random",       "btn-prev",
+    "btn-play",     "btn-pause", "ic-next",          "btn-add-favorite", "btn-added-favorite"};
+
+Result<json::value> parse_json(std::string_view text) {
+  boost::system::error_code ec;
+  json::value v = json::parse(text, ec);
+  if (ec) return Error{ec.message()};
+  return v;
+}
+
+bool is_regular_no_follow(const fs::path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder must be ours: a directory (not a link to one) of this user or of root, so no
+// other user can swap the files inside for links.
+Status check_canvas_dir(const fs::path& dir) {
+  struct stat st {};
+  if (::lstat(dir.c_str(), &st) != 0) return Error{errno_text(errno)};
+  if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
+  if (st.st_uid != ::geteuid() && st.st_uid != 0) return Error{"owned by another user"};
+  return ok_status();
+}
+
+// A link, FIFO or other odd entry at the command file's name is replaced by an empty file.
+bool prepare_command_file(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(path.c_str());
+  if (::access(path.c_str(), F_OK) != 0) {
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  }
+  return is_regular_no_follow(path);
+}
+
+Result<UniqueFd> open_canvas(const fs::path& path) {
+  const std::string shown = path.string();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Error{fmt::format("{} is not a regular file", shown)};
+  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd) return Error{fmt::format("cannot open {}: {}", shown, errno_text(errno))};
+  // Checked on the descriptor itself: the name may have changed since the look above.
+  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Error{fmt::format("{} is not a regular file", shown)};
+  if (st.st_size < static_cast<off_t>(kCanvasBytes)) (void)::ftruncate(fd.get(), static_cast<off_t>(kCanvasBytes));
+  return fd;
+}
+
+}  // namespace
+
+WidgetFiles widget_files(const SystemPaths& paths) {
+  return WidgetFiles{paths.osd_widgets / kWidgetFolder / "config.json", paths.osd_widgets / "app_music" / "skin",
+                     paths.widget_canvas_dir / "widget_cmd", paths.widget_canvas_dir / "vfb_osd"};
+}
+
+bool osd_widgets_dir_exists(const fs::path& dir) {
+  struct stat st {};
+  return ::stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+Status check_widget_installed(const SystemPaths& paths) {
+  if (!osd_widgets_dir_exists(paths.osd_widgets))
+    return Error{fmt::format("no TrimUI OSD ({} missing)", paths.osd_widgets.string())};
+  const WidgetFiles files = widget_files(paths);
+  const std::string reg = files.registration.string();
+  auto text = read_file(files.registration);
+  if (text && !ipc::is_valid_utf8(*text)) text = Error{"stream did not contain valid UTF-8"};
+  if (!text) return Error{fmt::format("widget not installed ({}: {})", reg, text.error())};
+  auto doc = parse_json(*text);
+  if (!doc) return Error{fmt::format("{} is not valid JSON: {}", reg, doc.error())};
+
+  const std::string dir = paths.widget_canvas_dir.string();
+  for (auto [key, name] : {std::pair{"cmd", "widget_cmd"}, std::pair{"canvasv", "vfb_osd"}}) {
+    const std::string expected = dir + "/" + name;
+    const json::value* v = doc->is_object() ? doc->as_object().if_contains(key) : nullptr;
+    if (!v || !v->is_string() || v->get_string() != expected)
+      return Error{fmt::format("{} \"{}\" is not {}", reg, key, expected)};
+  }
+
+  const std::string layout_path = paths.osd_layout.string();
+  auto layout = read_layout_checked(paths.osd_layout);
+  if (!layout) return Error{layout.error()};
+  auto layout_doc = parse_json(*layout);
+  if (!layout_doc) return Error{fmt::format("{} is not valid JSON: {}", layout_path, layout_doc.error())};
+  auto packages = widget_packages(*layout_doc);
+  if (!packages) return Error{fmt::format("{} has no widget list", layout_path)};
+  if (std::find(packages->begin(), packages->end(), kOurWidgetPackage) == packages->end())
+    return Error{fmt::format("{} does not list {}", layout_path, kOurWidgetPackage)};
+  return ok_status();
+}
+
+std::map<std::string, WidgetImage, std::less<>> load_skins(const fs::path& skin_dir) {
+  std::map<std::string, WidgetImage, std::less<>> skins;
+  for (std::string_view base : kSkinBases) {
+    for (char variant : {'n', 'f'}) {
+      std::string name = fmt::format("{}-{}", base, variant);
+      if (auto img = decode_png_rgba(skin_dir / fmt::format("{}.png", name))) skins.emplace(std::move(name), std::move(*img));
+    }
+  }
+  return skins;
+}
+
+std::optional<HomeWidget> setup_widget(const SystemPaths& paths, const fs::path& res_dir, WidgetWordSender words) {
+  if (Status installed = check_widget_installed(paths); !installed) {
+    log::widget().info("widget: off, running without the HOME widget ({})", installed.error());
+    return std::nullopt;
+  }
+  const fs::path& dir = paths.widget_canvas_dir;
+  std::error_code ec;
+  fs::create_directories(dir, ec);  // 0777 less the umask
+  Status dir_ok = ec ? Status(Error{ec.message()}) : check_canvas_dir(dir);
+  if (!dir_ok) {
+    log::widget().warn("widget: off, cannot create {}: {}", dir.string(), dir_ok.error());
+    return std::nullopt;
+  }
+
+  const WidgetFiles files = widget_files(paths);
+  if (!prepare_command_file(files.command_file)) {
+    log::widget().warn("widget: off, {} is not a regular file", files.command_file.string());
+    return std::nullopt;
+  }
+  auto canvas_fd = open_canvas(files.canvas_file);
+  if (!canvas_fd) {
+    log::widget().warn("widget: off, {}", canvas_fd.error());
+    return std::nullopt;
+  }
+
+  std::thread(poll_widget_commands, std::move(words), files.command_file, PollTiming{}).detach();
+
+  HomeWidget w;
+  w.skins = load_skins(files.skin_dir);
+  log::widget().info("widget: canvas {} ready, {} skin icons", files.canvas_file.string(), w.skins.size());
+  w.text.font_regular = load_font(res_dir, "BeVietnamPro-Regular.ttf");
+  w.text.font_bold = load_font(res_dir, "BeVietnamPro-Bold.ttf");
+  w.background = decode_png_rgba(files.skin_dir / "block4x2.png");
+  w.canvas_fd = std::move(*canvas_fd);
+  return w;
+}
+
+}  // namespace quavermix::daemon
