@@ -35,14 +35,14 @@ struct View {
   // Children of an array in order; of an object as key, value, key, value.
   template <class F>
   void each_element(F&& f) const {
-    for (std::size_t j = i + 1; j < node().end; j = tape->node(j).end) f(View{tape, j});
+    for (std::size_t j = i + 1; j < tape->end(i); j = tape->end(j)) f(View{tape, j});
   }
   template <class F>
   void each_member(F&& f) const {
-    for (std::size_t j = i + 1; j < node().end;) {
+    for (std::size_t j = i + 1; j < tape->end(i);) {
       View key{tape, j}, value{tape, j + 1};
       f(key.str(), value);
-      j = tape->node(j + 1).end;
+      j = tape->end(j + 1);
     }
   }
 };
@@ -65,7 +65,7 @@ class Fields {
   }
   // From the elements of an array starting at `first`: exactly N of them.
   Fields(View arr, std::size_t first) {
-    if (arr.node().count != first + N) fail("wrong number of array elements");
+    if (arr.node().count() != first + N) fail("wrong number of array elements");
     std::size_t k = 0;
     arr.each_element([&](View v) {
       if (k >= first) values_[k - first] = v;
@@ -97,12 +97,12 @@ bool read_bool(View v) {
 template <class T>
 T read_int(View v) {
   if (v.kind() == Kind::Uint) {
-    auto u = v.node().u64;
+    auto u = v.node().u64();
     if (u > static_cast<std::uint64_t>(std::numeric_limits<T>::max())) fail("out of range");
     return static_cast<T>(u);
   }
   if (v.kind() == Kind::Int) {
-    auto s = v.node().i64;
+    auto s = v.node().i64();
     if constexpr (std::numeric_limits<T>::is_signed) {
       if (s < static_cast<std::int64_t>(std::numeric_limits<T>::min())) fail("out of range");
       return static_cast<T>(s);
@@ -132,7 +132,7 @@ template <class F>
 auto read_list(View v, F&& read_one) {
   if (v.kind() != Kind::Array) fail("not an array");
   std::vector<decltype(read_one(v))> out;
-  out.reserve(v.node().count);
+  out.reserve(v.node().count());
   v.each_element([&](View e) { out.push_back(read_one(e)); });
   return out;
 }
@@ -143,7 +143,7 @@ E read_enum(View v, const std::array<std::string_view, N>& names) {
   std::string_view name;
   if (v.kind() == Kind::String) {
     name = v.str();
-  } else if (v.kind() == Kind::Object && v.node().count == 1) {
+  } else if (v.kind() == Kind::Object && v.node().count() == 1) {
     View value{v.tape, v.i + 2};
     if (!value.is_null()) fail("enumeration object with a value");
     name = View{v.tape, v.i + 1}.str();
@@ -181,7 +181,7 @@ Tagged tagged(View v, const char* tag, const std::array<std::string_view, V>& va
       }
     });
   } else if (v.kind() == Kind::Array) {
-    if (v.node().count == 0) fail("empty array");
+    if (v.node().count() == 0) fail("empty array");
     tag_value = View{v.tape, v.i + 1};
   } else {
     fail("not an object");
@@ -194,8 +194,8 @@ Tagged tagged(View v, const char* tag, const std::array<std::string_view, V>& va
     fail("unknown variant");
   }
   if (nested && t.kind() == Kind::Uint) {
-    if (t.node().u64 >= V) fail("variant index out of range");
-    return {static_cast<std::size_t>(t.node().u64), v, v.kind() == Kind::Array};
+    if (t.node().u64() >= V) fail("variant index out of range");
+    return {static_cast<std::size_t>(t.node().u64()), v, v.kind() == Kind::Array};
   }
   fail("tag is not a name");
 }
@@ -208,7 +208,7 @@ Fields<N> variant_fields(const Tagged& t, const std::array<std::string_view, N>&
 }
 
 void unit_variant(const Tagged& t) {
-  if (t.is_array && t.value.node().count != 1) fail("wrong number of array elements");
+  if (t.is_array && t.value.node().count() != 1) fail("wrong number of array elements");
 }
 
 BrowseItem read_item(View v) {
@@ -399,14 +399,98 @@ ServerMsg read_server_value(View v) {
   return {BrowseReply{req_int<std::uint64_t>(f[0]), read_result(required(f[1]))}};
 }
 
+// What the readers above look at, so that a parse keeps that and nothing else. Each key list is
+// a record's or variant's in declaration order, as the array form takes its values; variants
+// with the same keys are listed once.
+using json::Shape;
+
+const Shape& browse_result_shape() {
+  static const Shape shape = [] {
+    Shape items = json::list(json::record({{"id"}, {"uri"}, {"name"}, {"subtitle"}, {"cover_url"}}));
+    Shape sections = json::list(json::record({{"kind", json::enumeration()}, {"items", items}, {"note"}}));
+    return json::tagged("kind", {
+                                    {{"items", items}, {"total"}, {"offset"}, {"next_cursor"}},
+                                    {{"tracks", items}, {"playlists", items}, {"albums", items}, {"artists", items}},
+                                    {},
+                                    {{"user_name"}, {"sections", sections}},
+                                    {{"url"}, {"path"}},
+                                    {{"message"}},
+                                });
+  }();
+  return shape;
+}
+
+const Shape& server_msg_shape() {
+  static const Shape shape = [] {
+    Shape track =
+        json::record({{"uri"}, {"title"}, {"artists"}, {"album"}, {"duration_ms"}, {"cover_path"}, {"is_episode"}});
+    Shape outputs = json::list(json::record({{"id"}, {"label"}}));
+    Shape queue = json::list(json::record({{"uri"}, {"title"}, {"artists"}}));
+    return json::tagged("type", {
+                                    {{"phase", json::enumeration()},
+                                     {"device_name"},
+                                     {"user_name"},
+                                     {"track", track},
+                                     {"playing"},
+                                     {"position_ms"},
+                                     {"position_stamp_ms"},
+                                     {"volume"},
+                                     {"shuffle"},
+                                     {"repeat", json::enumeration()},
+                                     {"output"},
+                                     {"available_outputs", outputs},
+                                     {"paused_for_game"},
+                                     {"sleep_timer_secs_left"},
+                                     {"sleep_timer_minutes"},
+                                     {"output_device"},
+                                     {"quality", json::enumeration()},
+                                     {"queue", queue},
+                                     {"message"}},
+                                    {{"id"}, {"result", browse_result_shape()}},
+                                });
+  }();
+  return shape;
+}
+
+const Shape& command_shape() {
+  static const Shape shape = [] {
+    Shape strings = json::list({});
+    Shape kind = json::tagged("kind", {
+                                          {{"offset"}, {"limit"}},
+                                          {{"playlist_id"}, {"offset"}, {"limit"}},
+                                          {{"album_id"}, {"offset"}, {"limit"}},
+                                          {{"query"}, {"types", strings}, {"limit"}},
+                                          {{"limit"}},
+                                          {{"after"}, {"limit"}},
+                                          {{"track_id"}},
+                                          {{"refresh"}},
+                                          {{"artist_id"}, {"limit"}},
+                                          {{"url"}},
+                                      });
+    return json::tagged("cmd", {
+                                   {},
+                                   {{"ms"}},
+                                   {{"on"}},
+                                   {{"mode", json::enumeration()}},
+                                   {{"id"}, {"kind", kind}},
+                                   {{"uris", strings}, {"index"}},
+                                   {{"uri"}},
+                                   {{"device"}},
+                                   {{"quality", json::enumeration()}},
+                                   {{"minutes"}},
+                               });
+  }();
+  return shape;
+}
+
 template <class T, class F>
-Result<T> decode(std::string_view line, F&& read) {
+Result<T> decode(std::string_view line, const Shape& shape, F&& read) {
   thread_local Tape tape;
   struct Trim {
     Tape& t;
     ~Trim() { t.release_if_large(); }
   } trim{tape};
-  if (!tape.parse(line)) return Error{"invalid JSON"};
+  if (!tape.parse(line, shape)) return Error{"invalid JSON"};
   try {
     return read(View{&tape, 0});
   } catch (const Invalid& e) {
@@ -416,14 +500,16 @@ Result<T> decode(std::string_view line, F&& read) {
 
 }  // namespace
 
-Result<Command> read_command(std::string_view line) { return decode<Command>(line, read_command_value); }
+Result<Command> read_command(std::string_view line) {
+  return decode<Command>(line, command_shape(), read_command_value);
+}
 
 Result<ServerMsg> read_server_msg(std::string_view line) {
-  return decode<ServerMsg>(line, read_server_value);
+  return decode<ServerMsg>(line, server_msg_shape(), read_server_value);
 }
 
 Result<BrowseResult> read_browse_result(std::string_view text) {
-  return decode<BrowseResult>(text, read_result);
+  return decode<BrowseResult>(text, browse_result_shape(), read_result);
 }
 
 }  // namespace quavermix::ipc

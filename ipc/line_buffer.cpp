@@ -1,5 +1,6 @@
 #include "ipc/line_buffer.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "ipc/utf8.hpp"
@@ -7,6 +8,16 @@
 namespace quavermix::ipc {
 
 std::span<char> LineBuffer::prepare() {
+  const std::size_t pending = filled_ - start_;
+  if (buf_.capacity() > std::max(kNormalCapacity, 2 * (pending + kReadSize))) {
+    // A long line has been handed out: keep only what is still pending, in a buffer of the size
+    // the next read needs.
+    std::string fresh(pending + kReadSize, '\0');
+    std::memcpy(fresh.data(), buf_.data() + start_, pending);
+    buf_.swap(fresh);
+    filled_ = pending;
+    start_ = 0;
+  }
   // Drop what was handed out before growing.
   if (start_ > 0 && (start_ == filled_ || start_ >= buf_.size() / 2)) {
     std::memmove(buf_.data(), buf_.data() + start_, filled_ - start_);

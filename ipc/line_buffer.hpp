@@ -1,5 +1,7 @@
 // Cuts a byte stream into lines. Reads go through 8192-byte chunks; a longer line is gathered
-// across as many reads as it takes. clean_line then applies the reader's rules to one line.
+// across as many reads as it takes, and once it has been handed out the buffer goes back to its
+// normal size, so an idle connection does not pin the memory of its longest line.
+// clean_line then applies the reader's rules to one line.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,8 @@ namespace quavermix::ipc {
 class LineBuffer {
  public:
   static constexpr std::size_t kReadSize = 8192;
+  // Capacity kept however lines fall across reads; more is given back when it is no longer needed.
+  static constexpr std::size_t kNormalCapacity = 2 * kReadSize;
 
   // Room for the next read of up to kReadSize bytes; then commit what was read.
   std::span<char> prepare();
@@ -23,6 +27,9 @@ class LineBuffer {
   std::optional<std::string_view> next_line();
   // At end of stream: the bytes after the last "\n", when there are any.
   std::optional<std::string_view> take_rest();
+
+  // Bytes held, for checking that memory is given back.
+  std::size_t capacity() const { return buf_.capacity(); }
 
  private:
   std::string buf_;

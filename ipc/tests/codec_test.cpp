@@ -1,6 +1,9 @@
 // The wire format: exact bytes written, and which lines each reader accepts or drops.
 #include <gtest/gtest.h>
 
+#include <boost/json.hpp>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -294,6 +297,172 @@ TEST(Codec, RoundTripsEveryMessage) {
     ASSERT_TRUE(back.ok()) << encode_line(c);
     EXPECT_EQ(*back, c);
   }
+}
+
+TEST(ReadCommand, KeysNoVariantReadsStillFollowTheRules) {
+  // The reader keeps nothing under such keys, yet syntax, text and depth are checked there as
+  // before, and keys and tags below them belong to nobody.
+  using C = Command;
+  struct Case {
+    const char* line;
+    std::optional<Command::Value> want;  // nullopt: dropped
+  } cases[] = {
+      {R"({"cmd":"next","x":{"a":1,"a":2}})", C::Next{}},
+      {R"({"cmd":"seek_by","ms":5,"x":{"ms":1,"ms":2}})", C::SeekBy{5}},
+      {R"({"cmd":"seek_by","x":[{"ms":1}],"ms":5})", C::SeekBy{5}},
+      {R"({"cmd":"seek_by","ms":5,"on":true,"on":false})", C::SeekBy{5}},  // another variant's key, twice
+      {R"({"cmd":"set_shuffle","on":true,"on":false})", std::nullopt},
+      {R"({"cmd":"next","x":{"cmd":"prev"}})", C::Next{}},
+      {R"({"x":{"cmd":"next"}})", std::nullopt},
+      {R"({"cmd":"next","ms":{"a":[1.5,-0,18446744073709551616]}})", C::Next{}},
+      {R"({"cmd":"seek_by","ms":[5]})", std::nullopt},
+      {R"({"cmd":"set_repeat","mode":{"off":null,"x":[1]}})", std::nullopt},
+      {R"({"cmd":"next","x":01})", std::nullopt},
+      {R"({"cmd":"next","x":"\ud83c"})", std::nullopt},
+      {R"({"cmd":"next","x":"\q"})", std::nullopt},
+      {"{\"cmd\":\"next\",\"x\":[\"a\tb\"]}", std::nullopt},
+      {R"({"cmd":"next","x":[1,]})", std::nullopt},
+      {R"({"cmd":"next","x":{"\ud83c":1}})", std::nullopt},
+      // Keys are matched after unescaping, whether the escape leads, trails or stands alone.
+      {R"({"c\u006dd":"seek_by","\u006ds":5})", C::SeekBy{5}},
+      {R"({"\u0078":1,"cmd":"play_uri","ur\u0069":"\u0079"})", C::PlayUri{"y"}},
+      {R"({"cmd":"set_repeat","mode":{"tr\u0061ck":null}})", C::SetRepeat{RepeatMode::Track}},
+      {R"({"cmd":"play_tracks","uris":["\u0061","b","c\\d","\"",""],"index":1})",
+       C::PlayTracks{{"a", "b", "c\\d", "\"", ""}, 1}},
+  };
+  for (const auto& c : cases) {
+    auto got = read_command(c.line);
+    ASSERT_EQ(got.ok(), c.want.has_value()) << c.line;
+    if (c.want) {
+      EXPECT_EQ(got->value, *c.want) << c.line;
+    }
+  }
+}
+
+TEST(ReadCommand, NestingLimitCountsKeptAndUnreadLevels) {
+  // `head` opens `level` levels, `tail` closes them; between them objects and arrays alternate.
+  auto nested = [](const std::string& head, int level, int depth, const std::string& tail) {
+    std::string s = head;
+    for (int i = level; i < depth; ++i) s += i % 2 ? "[" : "{\"k\":";
+    s += "0";
+    for (int i = depth - 1; i >= level; --i) s += i % 2 ? "]" : "}";
+    return s + tail;
+  };
+  struct Case {
+    bool server;
+    std::string head;
+    int level;
+    std::string tail;
+  } cases[] = {
+      {false, R"({"cmd":"next","ms":)", 1, "}"},  // a key another variant reads
+      {false, R"({"cmd":"browse","id":1,"kind":{"kind":"cover","url":"u","x":)", 2, "}}"},
+      {false, R"({"cmd":"browse","id":1,"kind":{"kind":"cover","url":"u","x":[1,{"y":)", 4, "}]}}"},
+      {true,
+       R"({"type":"browse","id":1,"result":{"kind":"home","user_name":null,"sections":[{"kind":"recent","note":null,)"
+       R"("items":[{"id":"i","uri":"u","name":"n","subtitle":"s","x":)",
+       6, "}]}]}}"},
+  };
+  for (const auto& c : cases) {
+    auto ok = [&](int depth) {
+      std::string line = nested(c.head, c.level, depth, c.tail);
+      return c.server ? read_server_msg(line).ok() : read_command(line).ok();
+    };
+    EXPECT_TRUE(ok(127)) << c.head;
+    EXPECT_FALSE(ok(128)) << c.head;
+  }
+}
+
+// Every object turned into the array of its values, in the order written.
+boost::json::value as_arrays(const boost::json::value& v) {
+  if (v.is_object()) {
+    boost::json::array a;
+    for (const auto& member : v.get_object()) a.push_back(as_arrays(member.value()));
+    return a;
+  }
+  if (v.is_array()) {
+    boost::json::array a;
+    for (const auto& e : v.get_array()) a.push_back(as_arrays(e));
+    return a;
+  }
+  return v;
+}
+
+std::string array_form(const std::string& line) { return boost::json::serialize(as_arrays(boost::json::parse(line))); }
+
+// `read` gives `msg` back from its line and from the line's array form.
+template <class T, class Read>
+void expect_reads_back(const T& msg, Read read) {
+  std::string line = encode_line(msg);
+  for (const std::string& form : {line, array_form(line)}) {
+    auto back = read(form);
+    ASSERT_TRUE(back.ok()) << form << ": " << back.error();
+    EXPECT_EQ(*back, msg) << form;
+  }
+}
+
+TEST(Codec, EveryVariantReadsBackAsObjectAndAsArray) {
+  using C = Command;
+  using K = BrowseKind;
+  State s = sample_state();
+  s.user_name = "u";
+  s.track->cover_path = "/c.jpg";
+  s.sleep_timer_secs_left = 10;
+  s.sleep_timer_minutes = 1;
+  s.output_device = "d";
+  s.quality = Quality::Normal;
+  s.repeat = RepeatMode::Track;
+  s.queue = {{"q1", "t1", "a1"}, {"q2", "t2", "a2"}};
+  s.available_outputs.push_back({"y", "Other"});
+  s.message = "m";
+  BrowseItem item{"i", "spotify:track:i", "N", "S", "http://c"};
+  BrowseItem bare{"j", "spotify:album:j", "M", "", std::nullopt};
+  const std::vector<ServerMsg> msgs = {
+      {s},
+      {State{}},
+      {BrowseReply{1, {BrowsePage{{item, bare}, 10, 2, "cur"}}}},
+      {BrowseReply{2, {BrowseSearchResults{{item}, {bare}, {item, bare}, {bare}}}}},
+      {BrowseReply{3, {BrowseResult::Ok{}}}},
+      {BrowseReply{4, {HomeFeed{"name", {{HomeSectionKind::TopArtists, {item}, "note"},
+                                         {HomeSectionKind::Recent, {}, std::nullopt}}}}}},
+      {BrowseReply{5, {BrowseResult::Cover{"u", "p"}}}},
+      {BrowseReply{6, {BrowseResult::Error{"e"}}}},
+  };
+  for (const auto& m : msgs) expect_reads_back(m, read_server_msg);
+  const std::vector<Command> cmds = {
+      {C::PlayPause{}}, {C::Next{}}, {C::Prev{}}, {C::SeekBy{-7}}, {C::VolumeUp{}}, {C::VolumeDown{}},
+      {C::SetShuffle{true}}, {C::SetRepeat{RepeatMode::Context}}, {C::Quit{}},
+      {BrowseRequest{1, {K::SavedTracks{1, 2}}}}, {BrowseRequest{2, {K::Playlists{3, 4}}}},
+      {BrowseRequest{3, {K::PlaylistTracks{"p", 5, 6}}}}, {BrowseRequest{4, {K::SavedAlbums{7, 8}}}},
+      {BrowseRequest{5, {K::AlbumTracks{"a", 9, 10}}}}, {BrowseRequest{6, {K::Search{"q", {"track", "album"}, 11}}}},
+      {BrowseRequest{7, {K::RecentlyPlayed{12}}}}, {BrowseRequest{8, {K::SavedShows{13, 14}}}},
+      {BrowseRequest{9, {K::FollowedArtists{"after", 15}}}},
+      {BrowseRequest{10, {K::FollowedArtists{std::nullopt, 16}}}},
+      {BrowseRequest{11, {K::Like{"t"}}}}, {BrowseRequest{12, {K::Unlike{"t"}}}}, {BrowseRequest{13, {K::Home{true}}}},
+      {BrowseRequest{14, {K::ArtistAlbums{"ar", 17}}}}, {BrowseRequest{15, {K::Cover{"c"}}}},
+      {C::PlayTracks{{"a", "b", "c"}, 2}}, {C::PlayUri{"u"}}, {C::SetOutputDevice{"d"}}, {C::SetOutputDevice{}},
+      {C::SetQuality{Quality::VeryHigh}}, {C::SetSleepTimer{30}}, {C::SetSleepTimer{}},
+  };
+  for (const auto& c : cmds) expect_reads_back(c, read_command);
+}
+
+TEST(Codec, LongStringsReadBackWithAndWithoutEscapes) {
+  // Long enough that the parser hands an escaped string over in several pieces.
+  const std::string plain(100000, 'p');
+  std::string escaped;
+  for (int i = 0; i < 20000; ++i) escaped += i % 7 ? "ab\"" : "\n\t\x01";
+  State s = sample_state();
+  s.track->title = escaped;
+  s.track->album = plain;
+  s.queue = {{plain, escaped, "x"}, {"\"", plain + "\\", escaped + plain}};
+  s.message = escaped;
+  auto back = read_server_msg(encode_line(ServerMsg{s}));
+  ASSERT_TRUE(back.ok());
+  EXPECT_TRUE(std::get<State>(back->value) == s);
+  // A long escaped key nobody reads, before the keys that are read.
+  std::string key = R"({")" + std::string(10000, 'k') + R"(\n":1,)";
+  auto cmd = read_command(key + R"("cmd":"play_uri","uri":")" + plain + R"("})");
+  ASSERT_TRUE(cmd.ok());
+  EXPECT_EQ(*cmd, (Command{Command::PlayUri{plain}}));
 }
 
 TEST(ReadServerMsg, ArrayForm) {

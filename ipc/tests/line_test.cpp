@@ -1,6 +1,7 @@
 // Line cutting and cleaning, UTF-8 helpers and the time helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,8 +15,10 @@ namespace quavermix::ipc {
 namespace {
 
 // Feeds `stream` in reads of `chunk` bytes; returns the cleaned lines (or "<bad>" for a line
-// that is not UTF-8).
-std::vector<std::string> lines_of(const std::string& stream, std::size_t chunk) {
+// that is not UTF-8). `capacities` gets the buffer's capacity as each read is prepared, and once
+// more after the last.
+std::vector<std::string> lines_of(const std::string& stream, std::size_t chunk,
+                                  std::vector<std::size_t>* capacities = nullptr) {
   LineBuffer buf;
   std::vector<std::string> out;
   auto add = [&](std::string_view raw) {
@@ -24,6 +27,7 @@ std::vector<std::string> lines_of(const std::string& stream, std::size_t chunk) 
   };
   for (std::size_t at = 0; at < stream.size();) {
     auto room = buf.prepare();
+    if (capacities) capacities->push_back(buf.capacity());
     std::size_t n = std::min({chunk, room.size(), stream.size() - at});
     std::memcpy(room.data(), stream.data() + at, n);
     buf.commit(n);
@@ -31,6 +35,10 @@ std::vector<std::string> lines_of(const std::string& stream, std::size_t chunk) 
     while (auto line = buf.next_line()) add(*line);
   }
   if (auto rest = buf.take_rest()) add(*rest);
+  if (capacities) {
+    buf.prepare();
+    capacities->push_back(buf.capacity());
+  }
   return out;
 }
 
@@ -39,6 +47,25 @@ TEST(LineBuffer, CutsAndCleansLines) {
   std::string stream = "a\r\nb \t\n\n" + big + "\nc\r\r\n\xe2\x80\x83z\xe3\x80\x80\xc2\xa0\nlast  ";
   std::vector<std::string> want = {"a", "b", "", big, "c", "\xe2\x80\x83z", "last"};
   for (std::size_t chunk : {1u, 7u, 8192u, 100000u}) EXPECT_EQ(lines_of(stream, chunk), want) << chunk;
+}
+
+TEST(LineBuffer, GoesBackToItsNormalSizeAfterALongLine) {
+  const std::string big(1 << 20, 'x');
+  // The short line and the start of the next one arrive in the read that ends the long line, so
+  // they must survive the buffer being given back.
+  for (std::size_t chunk : {5000u, 8192u}) {
+    std::vector<std::size_t> caps;
+    EXPECT_EQ(lines_of(big + "\nshort\n" + big + "\nlast", chunk, &caps),
+              (std::vector<std::string>{big, "short", big, "last"}))
+        << chunk;
+    // Peaks while each long line is gathered, normal again once it has been handed out.
+    auto first_peak = std::max_element(caps.begin(), caps.end());
+    ASSERT_GE(*first_peak, big.size()) << chunk;
+    auto back_down = std::find_if(first_peak, caps.end(), [](auto c) { return c <= LineBuffer::kNormalCapacity; });
+    ASSERT_NE(back_down, caps.end()) << chunk;
+    EXPECT_GE(*std::max_element(back_down, caps.end()), big.size()) << chunk;
+    EXPECT_LE(caps.back(), LineBuffer::kNormalCapacity) << chunk;
+  }
 }
 
 TEST(LineBuffer, InvalidUtf8IsReportedForTheWholeLine) {
