@@ -6,14 +6,22 @@ namespace quavermix::ipc::json {
 
 const Shape* Shape::member(std::string_view key, std::uint64_t index) const {
   static const Shape leaf;
+  if (everything) return this;
   for (const Member& m : members)
     if (m.name == key) return &m.shape;
   return first_member && index == 0 ? &leaf : nullptr;
 }
 
 const Shape* Shape::element(std::uint64_t index) const {
+  if (everything) return this;
   if (index < elements.size()) return &elements[index];
   return more_elements && !elements.empty() ? &elements.back() : nullptr;
+}
+
+Shape anything() {
+  Shape s;
+  s.everything = true;
+  return s;
 }
 
 Shape enumeration() {
@@ -59,6 +67,7 @@ Shape merge(const Shape& a, const Shape& b) {
   }
   out.first_member = a.first_member || b.first_member;
   out.more_elements = a.more_elements || b.more_elements;
+  out.everything = a.everything || b.everything;
   // One position past both, for the elements that repeat.
   std::size_t positions = std::max(a.elements.size(), b.elements.size()) + (out.more_elements ? 1 : 0);
   for (std::size_t i = 0; i < positions; ++i) {

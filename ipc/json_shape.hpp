@@ -19,13 +19,14 @@ struct Shape {
   bool first_member = false;    // the first member too, whatever its key, as a leaf
   std::vector<Shape> elements;  // array elements kept, by position
   bool more_elements = false;   // elements past the last position take the last one's shape
+  bool everything = false;      // every member and element, at every depth below
 
   // The shape of the member `key`, the `index`th of its object; null when it is not kept.
   const Shape* member(std::string_view key, std::uint64_t index) const;
   // The shape of the element at `index`; null when it is not kept.
   const Shape* element(std::uint64_t index) const;
   // Nothing below the value is kept.
-  bool is_leaf() const { return members.empty() && !first_member && elements.empty(); }
+  bool is_leaf() const { return members.empty() && !first_member && elements.empty() && !everything; }
 };
 
 struct Shape::Member {
@@ -34,6 +35,8 @@ struct Shape::Member {
   Shape shape;
 };
 
+// The whole value (for readers of other documents that look at everything).
+Shape anything();
 // A plain enumeration: a string, or an object whose only member's key is the name.
 Shape enumeration();
 Shape list(Shape element);

@@ -1,5 +1,7 @@
 #include "daemon/main/daemon_main.hpp"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -133,6 +135,9 @@ int daemon_main(int argc, char** argv) {
 }
 
 int daemon_main(int argc, char** argv, webapi::WebApiOptions web_api) {
+  // Blocks above 256 KiB (a client's long line) get their own mapping, so freeing them gives
+  // the memory back to the system instead of leaving it in an arena; the console has 1 GB.
+  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   if (!args.empty() && (args[0] == "--osd-install" || args[0] == "--osd-uninstall")) {
     LayoutEditMode mode = args[0] == "--osd-install" ? LayoutEditMode::Install : LayoutEditMode::Uninstall;

@@ -77,16 +77,18 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
   // Works through the buffered lines until one needs a browse answer or none is left.
   void handle_lines() {
     while (!ended_ && !browsing_) {
-      std::optional<std::string> line;
+      std::string final_line;
+      std::string_view line;  // valid until the next call on lines_, after this line is handled
       if (auto l = lines_.next_line()) {
-        line = std::string(*l);
+        line = *l;
       } else if (final_line_) {
-        line = std::move(final_line_);
+        final_line = std::move(*final_line_);
         final_line_.reset();
+        line = final_line;
       } else {
         break;
       }
-      auto text = ipc::clean_line(*line);
+      auto text = ipc::clean_line(line);
       if (!text) {
         end();  // not UTF-8: the connection is given up
         return;

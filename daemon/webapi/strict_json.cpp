@@ -10,13 +10,13 @@ using ipc::json::Kind;
 
 std::vector<JsonView> JsonView::elements() const {
   std::vector<JsonView> out;
-  for (std::size_t j = i_ + 1; j < node().end; j = tape_->node(j).end) out.emplace_back(*tape_, j);
+  for (std::size_t j = i_ + 1; j < tape_->end(i_); j = tape_->end(j)) out.emplace_back(*tape_, j);
   return out;
 }
 
 std::vector<std::pair<std::string_view, JsonView>> JsonView::members() const {
   std::vector<std::pair<std::string_view, JsonView>> out;
-  for (std::size_t j = i_ + 1; j < node().end; j = tape_->node(j + 1).end)
+  for (std::size_t j = i_ + 1; j < tape_->end(i_); j = tape_->end(j + 1))
     out.emplace_back(tape_->str(j), JsonView(*tape_, j + 1));
   return out;
 }
@@ -48,7 +48,7 @@ void throw_duplicate(std::string_view name) { throw ModelMismatch{"duplicate fie
 
 void throw_not_record(JsonView v, std::size_t n) {
   if (v.is_array())
-    throw ModelMismatch{"invalid length " + std::to_string(v.node().count) + ", expected a record of " +
+    throw ModelMismatch{"invalid length " + std::to_string(v.node().count()) + ", expected a record of " +
                         std::to_string(n) + " elements"};
   throw ModelMismatch{std::string("invalid type: ") + kind_name(v) + ", expected a record"};
 }
@@ -61,7 +61,7 @@ namespace {
 
 std::uint64_t read_unsigned(JsonView v, std::uint64_t max, const char* expected) {
   if (v.kind() != Kind::Uint) wrong_type(v, expected);
-  std::uint64_t u = v.node().u64;
+  std::uint64_t u = v.node().u64();
   if (u > max) throw ModelMismatch{"invalid value: integer `" + std::to_string(u) + "`, expected " + expected};
   return u;
 }
@@ -104,7 +104,7 @@ JsonView required(const std::optional<JsonView>& v, std::string_view name) {
 }
 
 std::optional<std::string> StrictDocument::parse(std::string_view text) {
-  if (tape_.parse(text)) return std::nullopt;
+  if (tape_.parse(text, ipc::json::anything())) return std::nullopt;
   // The tape says only no; Boost.JSON words the reason.
   boost::json::error_code ec;
   boost::json::parse(boost::json::string_view(text.data(), text.size()), ec);

@@ -96,7 +96,7 @@ struct StrictError {
 };
 class StrictDocument {
  public:
-  // The syntax error's message when `text` is not JSON.
+  // The syntax error's message when `text` is not JSON. The document refers into `text`.
   std::optional<std::string> parse(std::string_view text);
   JsonView root() const { return JsonView(tape_, 0); }
 
