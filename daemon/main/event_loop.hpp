@@ -17,6 +17,8 @@
 // - one input thread per /dev/input/event* device, blocked in read(); they only forward the
 //   SELECT and START buttons, drained on the 100 ms tick, and end with their device.
 // - one reaper thread per child process (process/child), blocked waiting for that pid alone.
+// - the widget's command-file poller (every 80 ms; its words are drained on the 100 ms tick) and,
+//   per open-the-app action, one thread that only waits for its killall child.
 #pragma once
 
 #include <atomic>
