@@ -14,6 +14,7 @@
 #include "daemon/tests/sandbox_case.hpp"
 #include "daemon/widget/tests/widget_fixtures.hpp"
 #include "testing/fake-engine/fake_engine.hpp"
+#include "testing/https-server/https_server.hpp"
 #include "testing/support/fake_tools.hpp"
 #include "testing/support/process.hpp"
 
@@ -95,10 +96,21 @@ TEST(WidgetSystem, DrawsReactsToWordsAndOpensTheApp) {
   fs::copy_file("/bin/sleep", "/tmp/MainUI");
   Process launcher({"/tmp/MainUI", "600"});
 
+  // A stored login and a local Web API for the like button.
+  auto ca = quavermix::testing::TestCa::make();
+  quavermix::testing::HttpsServer api(ca);
+  api.answer("/api/token", quavermix::testing::ScriptedAnswer::json(R"({"access_token":"tok","expires_in":3600})"));
+  api.answer("/v1/me/library", quavermix::testing::ScriptedAnswer{200, {}, ""});
+  quavermix::testing::write_file(dir.path() / "ca.pem", ca.ca_pem);
+  quavermix::testing::write_file(dir.path() / "cache" / "webapi.json", R"({"client_id":"cid","refresh_token":"rt"})");
+
   FakeEngine engine({});
-  Process d({(quavermix::testing::build_dir() / "daemon" / "quavermixd").string(), "--no-spawn", "--ws-port",
+  Process d({(quavermix::testing::build_dir() / "daemon" / "quavermixd-local").string(), "--no-spawn", "--ws-port",
              std::to_string(engine.port()), "--res-dir", (quavermix::testing::source_dir() / "res").string()},
-            dir.path(), {"QUAVERMIX_LOG_STYLE=never"});
+            dir.path(),
+            {"QUAVERMIX_LOG_STYLE=never", "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1",
+             "QUAVERMIX_TEST_API_BASE=" + api.origin() + "/v1", "QUAVERMIX_TEST_TOKEN_URL=" + api.origin() + "/api/token",
+             "QUAVERMIX_TEST_CA_FILE=" + (dir.path() / "ca.pem").string()});
   ASSERT_TRUE(d.wait_for_stderr("quavermixd::widget: widget: canvas /tmp/quavermix_widget/vfb_osd ready, 4 skin icons"))
       << d.stderr_text();
   // The no-track frame: grey background and the empty bar; the play icon of the grey skin.
@@ -138,6 +150,17 @@ TEST(WidgetSystem, DrawsReactsToWordsAndOpensTheApp) {
   send_words("left\nleft\nleft\nkey_a\n");
   EXPECT_TRUE(wait_frame(engine, R"({"command":"set_shuffle","enabled":true,"type":"command"})")) << d.stderr_text();
   EXPECT_EQ(tools.calls().size(), 1u);  // no second opening
+  // From the play-order button, four steps right is the like button: the track is saved.
+  send_words("right\nright\nright\nright\nkey_a\n");
+  std::vector<quavermix::testing::RecordedRequest> saves;
+  for (int i = 0; i < 500 && saves.empty(); ++i) {
+    saves = api.requests_to("/v1/me/library");
+    if (saves.empty()) std::this_thread::sleep_for(20ms);
+  }
+  ASSERT_EQ(saves.size(), 1u) << d.stderr_text();
+  EXPECT_EQ(saves[0].method, "PUT");
+  EXPECT_EQ(saves[0].body, R"({"uris":["spotify:track:t"]})");
+  EXPECT_EQ(saves[0].header("Authorization"), "Bearer tok");
 
   // Shutdown draws the idle frame.
   ASSERT_TRUE(wait_canvas([](const auto& c) { return pixel(c, 26, 22) == bgra(70, 70, 70); }));
