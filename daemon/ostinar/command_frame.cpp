@@ -42,12 +42,12 @@ boost::json::value engine_command_frame(std::string_view name, const boost::json
   return sorted(frame);
 }
 
-void send_engine_command(const CommandSender& commands, std::string_view name, const boost::json::value& params) {
+bool send_engine_command(const CommandSender& commands, std::string_view name, const boost::json::value& params) {
   boost::json::value frame = engine_command_frame(name, params);
   auto& lg = log::ostinar();
   if (lg.should_log(spdlog::level::debug)) lg.debug("ostinar <- {}", boost::json::serialize(frame));
   lg.info("ostinar <- {}", name);
-  commands.send(std::move(frame));
+  return commands.send(std::move(frame));
 }
 
 void send_engine_command(EngineHandle& engine, std::string_view name, const boost::json::value& params) {

@@ -14,8 +14,8 @@ namespace quavermix::daemon {
 // The frame send_engine_command queues. Parameters that are not an object add nothing.
 boost::json::value engine_command_frame(std::string_view name, const boost::json::value& params);
 
-// Builds the frame and queues it. Never waits; a gone client drops it.
-void send_engine_command(const CommandSender& commands, std::string_view name,
+// Builds the frame and queues it. Never waits; a gone client drops it (false).
+bool send_engine_command(const CommandSender& commands, std::string_view name,
                          const boost::json::value& params = boost::json::object());
 void send_engine_command(EngineHandle& engine, std::string_view name,
                          const boost::json::value& params = boost::json::object());

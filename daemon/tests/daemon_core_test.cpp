@@ -74,7 +74,7 @@ TEST_F(DaemonCore, FirstStateLineWithGivenOptions) {
 }
 
 TEST_F(DaemonCore, InvalidDeviceTextFallsBack) {
-  // A device text that is no playback node path never reaches the sound server.
+  // A device text that is no playback node path is not taken as the output: the speaker is.
   auto d = start({"--device", "/dev/snd/pcmC1D0p; rm -rf /"});
   UnixClient c(kSocket);
   auto line = c.read_line();

@@ -170,6 +170,22 @@ TEST_F(Duties, SelectStartHoldDoesNothingWhileAUiIsOpen) {
   input.key(kSelect, 1);
   std::this_thread::sleep_for(2500ms);
   EXPECT_EQ(count(d->stderr_text(), "SELECT+START held"), 0u) << d->stderr_text();
+
+  // Once the UI is gone the same hold stops the player. The daemon may see the close after the
+  // next hold began, so hold again until it has.
+  input.key(kStart, 0);
+  input.key(kSelect, 0);
+  ui.close();
+  bool stopped = false;
+  for (int attempt = 0; attempt < 3 && !stopped; ++attempt) {
+    std::this_thread::sleep_for(500ms);  // a 100 ms tick sees both released: the next press is a new hold
+    input.key(kStart, 1);
+    input.key(kSelect, 1);
+    stopped = d->wait_for_stderr("SELECT+START held: stopping", 5s);
+    input.key(kStart, 0);
+    input.key(kSelect, 0);
+  }
+  EXPECT_TRUE(stopped) << d->stderr_text();
 }
 
 TEST_F(Duties, StandInProcessesCountAsGameAndLauncher) {
@@ -211,14 +227,18 @@ TEST_F(Duties, MenuMusicMutedWhenPlaybackStartsAndRestoredAtSigterm) {
 }
 
 TEST_F(Duties, SleepTimerPausesPlayback) {
+  if (!run_in_sandbox({"--pid"})) return;
+  auto launcher = stand_in("MainUI");  // no game either: only the timer pauses here
   FakeEngine engine({});
   auto d = start_playing(engine);
   ASSERT_TRUE(d);
   quavermix::testing::UnixClient ui("/tmp/quavermix.sock");
   ASSERT_TRUE(ui.read_until("\"playing\":true"));
+  const auto all = engine.received();
+  const auto pauses = static_cast<std::size_t>(std::count(all.begin(), all.end(), kPause));
   ASSERT_TRUE(ui.write("{\"cmd\":\"set_sleep_timer\",\"minutes\":0}\n"));
   EXPECT_TRUE(ui.read_until("\"sleep_timer_secs_left\":0,\"sleep_timer_minutes\":0"));
-  EXPECT_TRUE(wait_frame(engine, kPause)) << d->stderr_text();
+  EXPECT_TRUE(wait_frame(engine, kPause, pauses + 1)) << d->stderr_text();
   EXPECT_TRUE(ui.read_until("\"sleep_timer_secs_left\":null,\"sleep_timer_minutes\":null"));
   EXPECT_TRUE(d->wait_for_stderr("sleep timer: paused playback"));
 }
@@ -246,7 +266,10 @@ TEST_F(Duties, MenuMusicSavedByAnEarlierRunIsRestoredAtSigterm) {
   quavermix::testing::write_file(settings, muted);
   quavermix::testing::write_file(dir_.path() / "cache" / "bgmvol.saved", "35\n");
   auto d = start_daemon();
-  std::this_thread::sleep_for(500ms);
+  // The widget is the last thing set up before the loop: start-up has left the menu music alone.
+  ASSERT_TRUE(d->wait_for_stderr("quavermixd::widget: widget: ")) << d->stderr_text();
+  EXPECT_EQ(quavermix::testing::read_file(settings), muted);
+  EXPECT_TRUE(fs::exists(dir_.path() / "cache" / "bgmvol.saved"));
   d->signal(SIGTERM);
   EXPECT_EQ(d->wait(), 0);
   EXPECT_EQ(quavermix::testing::read_file(settings), "{\n\t\"bgmvol\":  35,\n\t\"lang\": \"vi\"\n}");

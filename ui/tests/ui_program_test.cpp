@@ -198,15 +198,22 @@ TEST_F(UiProgram, ScreenshotShowsTheFrame) {
 }
 
 TEST_F(UiProgram, FrameRateIsReportedAfterTenSeconds) {
+  const auto spawned = std::chrono::steady_clock::now();
   UiProcess ui({"QUAVERMIX_RES=" + kRes});
+  ASSERT_TRUE(ui.wait_for_stderr("running headless", 30s)) << ui.err();
+  const auto display_open = std::chrono::steady_clock::now();  // the count starts a little later
   ASSERT_TRUE(ui.wait_for_stdout("fps: ", 30s)) << ui.out();
+  const auto reported = std::chrono::steady_clock::now();
+  EXPECT_GE(reported - spawned, 10s);
+  EXPECT_LT(reported - display_open, 15s);
   ui.signal(SIGTERM);
   ASSERT_EQ(ui.wait_exit(10s), 0);
   std::smatch m;
   std::string out = ui.out();
   ASSERT_TRUE(std::regex_search(out, m, std::regex("\nfps: ([0-9]+\\.[0-9])\n"))) << out;
-  // Headless frames are paced by the timer: never faster than 60 a second.
+  // Headless frames are paced by the timer: never faster than 60 a second, and every one counts.
   EXPECT_LE(std::stod(m[1]), 60.1);
+  EXPECT_GE(std::stod(m[1]), 20.0);
 }
 
 TEST_F(UiProgram, NoResourceFolderExitsWithStatus1) {

@@ -12,6 +12,7 @@
 
 #include "daemon/bgm/menu_music.hpp"
 #include "common/files.hpp"
+#include "testing/support/file_size_limit.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -156,25 +157,7 @@ TEST_F(MenuMusicFilesTest, FailedSaveDoesNotMute) {
   EXPECT_FALSE(fs::exists(files_.saved));
 }
 
-// Lowers the file-size limit so a write fails half-way, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &old_);
-    old_handler_ = ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = old_;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() {
-    ::setrlimit(RLIMIT_FSIZE, &old_);
-    ::signal(SIGXFSZ, old_handler_);
-  }
-
- private:
-  rlimit old_{};
-  sighandler_t old_handler_;
-};
+using quavermix::testing::FileSizeLimit;
 
 TEST_F(MenuMusicFilesTest, FailedWriteLeavesTheOriginal) {
   std::string before = R"({"bgmvol":35,"pad":")" + std::string(4000, 'p') + "\"}";

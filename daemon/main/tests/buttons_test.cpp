@@ -1,9 +1,11 @@
 // Button decoding from a FIFO of kernel input records, and the SELECT+START hold.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,7 @@
 
 #include "daemon/main/buttons.hpp"
 #include "common/files.hpp"
+#include "common/unique_fd.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -116,11 +119,43 @@ TEST(ButtonHold, FiresOncePerHold) {
 }
 
 TEST(Buttons, RumblePulseEndsAtZero) {
+  // The motor level as a FIFO: each write arrives on its own, when it is made.
   fs::path motor = fs::temp_directory_path() / ("motor-" + std::to_string(::getpid()));
-  rumble_pulse(motor);
-  EXPECT_EQ(read_file(motor).value(), "0");
   fs::remove(motor);
+  ASSERT_EQ(::mkfifo(motor.c_str(), 0600), 0);
+  UniqueFd fd(::open(motor.c_str(), O_RDWR | O_NONBLOCK));  // also a writer: no end of file between the writes
+  ASSERT_TRUE(fd);
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  std::thread pulse([&] { rumble_pulse(motor); });
+  struct Write {
+    std::string text;
+    Clock::duration at;
+  };
+  std::vector<Write> writes;
+  std::string all;
+  for (auto end = start + std::chrono::seconds(10); all.size() < 6 && Clock::now() < end;) {
+    pollfd p{fd.get(), POLLIN, 0};
+    if (::poll(&p, 1, 100) != 1) continue;
+    char buf[64];
+    ssize_t n = ::read(fd.get(), buf, sizeof buf);
+    if (n <= 0) continue;
+    writes.push_back({std::string(buf, static_cast<std::size_t>(n)), Clock::now() - start});
+    all += writes.back().text;
+  }
+  pulse.join();
+  fd.reset();
+  fs::remove(motor);
+  ASSERT_EQ(all, "327680");
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0].text, "32768");
+  EXPECT_EQ(writes[1].text, "0");
+  EXPECT_GE(writes[1].at, milliseconds(200));                 // the off write follows the 200 ms wait
+  EXPECT_GE(writes[1].at - writes[0].at, milliseconds(100));  // which came after the on write, not with it
+  EXPECT_LT(writes[1].at, std::chrono::seconds(2));
+
   rumble_pulse("/nonexistent/level");  // no motor: nothing happens
+  EXPECT_FALSE(fs::exists("/nonexistent"));
 }
 
 }  // namespace

@@ -115,6 +115,7 @@ TEST_F(SoundServerTest, UnsafeHomeIsRefused) {
         << log.text();
     EXPECT_EQ(log.text().find("pulseaudio started"), std::string::npos);
   }
+  if (::geteuid() != 0) GTEST_SKIP() << "the row with someone else's folder needs root";
 }
 
 TEST_F(SoundServerTest, MissingHomeIsCreatedPrivate) {

@@ -44,7 +44,8 @@ TEST_F(StopCellTest, SetOrDroppedSenderEndsTheSleepAtOnce) {
     SCOPED_TRACE(drop ? "sender dropped" : "set");
     auto [tx, rx] = make_stop_cell();
     auto result = sleep(60s, rx);
-    std::this_thread::sleep_for(20ms);
+    // Still asleep: what ends it below is the change, not a check made before it slept.
+    ASSERT_EQ(result.wait_for(200ms), std::future_status::timeout);
     if (drop) {
       StopSender gone = std::move(tx);
     } else {

@@ -201,35 +201,60 @@ TEST_F(Supervisor, MissingEngineIsToldOnceAndPickedUpWhenInstalled) {
 }
 
 TEST_F(Supervisor, RepeatedFailuresAreToldOnce) {
+  const fs::path engine_log = config_.cache_dir / "ostinar.log";
   struct Case {
     const char* name;
     std::function<void(Supervisor&)> arrange;
     std::string status;
+    // True once the failure has happened a second time.
+    std::function<bool(Supervisor&, LogCapture&)> failed_again;
+    std::function<void(Supervisor&)> repair;
   } cases[] = {
       {"sound server cannot start",
        [](Supervisor& t) {
          t.install_engine();
          ::setenv("PATH", t.tools_.bin().c_str(), 1);  // no pulseaudio to be found
        },
-       "PulseAudio không khởi động được (xem cache/pulse.log)"},
+       "PulseAudio không khởi động được (xem cache/pulse.log)",
+       [](Supervisor&, LogCapture& log) {
+         const std::string text = log.text(), line = "warning cannot start pulseaudio: ";
+         auto first = text.find(line);
+         return first != std::string::npos && text.find(line, first + 1) != std::string::npos;
+       },
+       [](Supervisor& t) {
+         ::setenv("PATH", t.old_path_.c_str(), 1);
+         t.tools_.put_first_on_path();
+       }},
       {"engine cannot be started",
        [](Supervisor& t) {
          testing::write_file(t.config_.engine_dir / "ostinar", "not a program");
          ::chmod((t.config_.engine_dir / "ostinar").c_str(), 0644);
        },
-       "Không chạy được Ostinar: Permission denied"},
+       "Không chạy được Ostinar: Permission denied",
+       // Every try opens the engine's log first: removed after the first, it comes back with the next.
+       [engine_log, removed = false](Supervisor&, LogCapture&) mutable {
+         if (!removed) removed = fs::remove(engine_log);
+         return removed && fs::exists(engine_log);
+       },
+       [](Supervisor& t) {
+         fs::remove(t.config_.engine_dir / "ostinar");
+         t.install_engine();
+       }},
   };
-  for (const auto& c : cases) {
+  for (auto& c : cases) {
     SCOPED_TRACE(c.name);
+    LogCapture log(log::ostinar());
     c.arrange(*this);
     start();
-    // Two tries 3 s apart, one status.
-    ASSERT_TRUE(eventually([&] { return log_.text().find("warning " + c.status) != std::string::npos; }, 3s))
-        << log_.text();
-    std::this_thread::sleep_for(3500ms);
+    // Two tries 3 s apart, one status; it keeps trying and starts the engine once it can.
+    ASSERT_TRUE(eventually([&] { return log.has("warning " + c.status); }, 10s)) << log.text();
+    ASSERT_TRUE(eventually([&] { return c.failed_again(*this, log); }, 15s)) << log.text();
+    c.repair(*this);
+    ASSERT_TRUE(eventually([&] { return log.text().find("info ostinar started (pid ") != std::string::npos; }, 20s))
+        << log.text();
     EXPECT_EQ(status_texts(), std::vector<std::string>{c.status});
     stop_.set();
-    ASSERT_TRUE(eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 3s));
+    ASSERT_TRUE(eventually([&] { return log.has("info ostinar supervisor stopped"); }, 5s)) << log.text();
     // Fresh cell and folder for the next case.
     auto cell = make_stop_cell();
     stop_ = std::move(cell.first);

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "daemon/base/log.hpp"
 #include "daemon/ostinar/command_frame.hpp"
 #include "daemon/ostinar/translate.hpp"
 #include "ipc/clock.hpp"
+#include "testing/support/log_capture.hpp"
 
 namespace quavermix::daemon {
 namespace {
@@ -170,8 +172,9 @@ TEST(CommandFrame, KeysAreSortedAndParametersMerged) {
 TEST(CommandFrame, SendToAGoneClientIsDropped) {
   auto [tx, rx] = make_command_channel();
   { auto gone = std::move(rx); }
-  send_engine_command(tx, "pause");  // nothing to see, nothing to crash
-  SUCCEED();
+  LogCapture log(log::ostinar());
+  EXPECT_FALSE(send_engine_command(tx, "pause"));
+  EXPECT_TRUE(log.has("info ostinar <- pause")) << log.text();
 }
 
 }  // namespace

@@ -114,12 +114,12 @@ TEST(AppReplies, CoverRepliesDecodeOrFailTheirUrl) {
   EXPECT_EQ(h.app.tile_covers.get("http://a")->pixels[0], 7u);
 }
 
-TEST(AppReplies, RequestIdsSkipThoseTakenByCovers) {
+TEST(AppReplies, SearchRequestTakesTheNextIdOfTheCounter) {
   Harness h;
   h.connect();
   h.app.tab = Tab::Search;
   h.reply(h.app.pending_id, feed_of(1));
-  h.app.next_request_id += 3;  // three cover requests took ids meanwhile
+  h.app.next_request_id += 3;  // ids taken meanwhile by other requests
   h.app.search.query = "a";
   h.app.search.keyboard_row = 3;
   h.app.search.keyboard_col = 3;

@@ -130,6 +130,11 @@ TEST_F(View, SelectedTabIsAWhitePillAndLanguageMovesR1) {
   h.app.lang = Lang::Vi;
   render();
   EXPECT_NE(at(r1_en + 5, 28 - 10), theme.text_muted);
+  int r1_vi = l1 + 32;
+  for (TextId id : {TextId::TabHome, TextId::TabLibrary}) r1_vi += width(ui_text(Lang::Vi, id), 15, kRegular) + 40;
+  r1_vi += width(ui_text(Lang::Vi, TextId::TabSearch), 15, kSemiBold) + 32 + 8;
+  for (TextId id : {TextId::TabNowPlaying, TextId::TabSettings}) r1_vi += width(ui_text(Lang::Vi, id), 15, kRegular) + 40;
+  EXPECT_EQ(at(r1_vi + 5, 28 - 10), theme.text_muted);  // the chip moved with the longer words
 }
 
 TEST_F(View, MiniPlayerWithoutTrackHasNoControls) {

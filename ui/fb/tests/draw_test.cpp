@@ -203,10 +203,14 @@ TEST(Images, CopyScaleAndMask) {
   EXPECT_EQ(rounded.at(3, 0), kRed);
   EXPECT_EQ(rounded.at(0, 3), kRed);
 
-  Thumbnail broken{4, 4, {1, 2}};  // fewer pixels than its size says
+  Thumbnail broken{4, 4, {1, 2}};  // fewer pixels than its size says: nothing is drawn
+  const std::vector<std::uint32_t> before = s.pixels;
   s.blit_image(broken, 0, 0);
+  EXPECT_EQ(s.pixels, before);
   s.draw_image_scaled(broken, 0, 0, 3, true);
+  EXPECT_EQ(s.pixels, before);
   s.blit_rounded(broken, 0, 0, 1);
+  EXPECT_EQ(s.pixels, before);
 }
 
 TEST(Icons, ShapesWhereTheyBelong) {

@@ -9,6 +9,7 @@
 
 #include "ui/platform/tests/temp_dir.hpp"
 #include "ui/app/search/search_history.hpp"
+#include "testing/support/file_size_limit.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -79,7 +80,14 @@ TEST(SearchHistory, SaveFailureKeepsOldFileAndLeavesNoTemporary) {
   std::filesystem::create_directory(blocked / "child");
   EXPECT_FALSE(save_search_history(blocked, {"new"}).ok());
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "blocked" / "search_history.txt.tmp"));
+  // A write cut short on the file that holds "kept": it still reads "kept".
+  {
+    quavermix::testing::FileSizeLimit limit(1024);
+    EXPECT_FALSE(save_search_history(file, {std::string(4000, 'n')}).ok());
+  }
   EXPECT_EQ(slurp(file), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);  // the file and blocked/
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "search_history.txt.tmp"));
 }
 
 TEST(SearchHistory, LoadMissingFileIsEmpty) {
