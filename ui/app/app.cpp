@@ -102,6 +102,15 @@ bool App::send_browse(PendingBrowse slot, ipc::BrowseKind kind) {
   return true;
 }
 
+bool App::send_cover_request(std::string url) {
+  if (!connection) return false;
+  const std::uint64_t id = next_request_id++;
+  tile_covers.insert_pending(url);
+  cover_requests[id] = url;
+  // A failed write drops the connection, which forgets this pending URL with the others.
+  return send_command(ipc::Command{ipc::BrowseRequest{id, ipc::BrowseKind{ipc::BrowseKind::Cover{std::move(url)}}}});
+}
+
 // ---------------------------------------------------------------- replies
 
 void App::handle_reply(ipc::BrowseReply reply) {
@@ -139,6 +148,7 @@ void App::step_tile_covers() {
   std::vector<TileCover> done;
   covers_.take_tiles(done);
   for (auto& c : done) tile_covers.store(c.url, std::move(c.thumbnail));
+  if (tab == Tab::Home) home.request_tile_covers(*this);
 }
 
 // ---------------------------------------------------------------- input
@@ -216,7 +226,7 @@ void App::handle_menu(const Keys& keys) {
 
 void App::step_automatic_requests() {
   if (tab == Tab::Library && !pending) library.request_missing(*this);
-  if (ready() && tab == Tab::Home) home.request(*this, false);
+  if (ready() && tab == Tab::Home) home.request_automatic(*this);
 }
 
 // The scroll of the list drawn this frame follows its cursor.

@@ -74,6 +74,9 @@ class App {
   // Takes the request slot and sends; false (and nothing changes) when the slot is busy or the
   // request could not be written.
   bool send_browse(PendingBrowse slot, ipc::BrowseKind kind);
+  // A Home tile cover request: the URL becomes pending in `tile_covers` and its id is kept in
+  // `cover_requests`. False when it could not be written (the connection is then gone).
+  bool send_cover_request(std::string url);
   void show_toast(std::string text);
   void show_toast(TextId id) { show_toast(std::string(ui_text(lang, id))); }
   // Plays every item of the list from its cursor and remembers the list for the queue view.

@@ -29,18 +29,20 @@ void AppView::render(const App& app, Surface& surface) {
   surface.fill_rect(0, 0, static_cast<std::int32_t>(surface.width), static_cast<std::int32_t>(surface.height),
                     theme_.background);
   const std::uint64_t now_ms = app.clock().wall_ms();
+  const auto since_start =
+      std::chrono::duration_cast<std::chrono::milliseconds>(app.clock().now() - app.started_at).count();
   if (!app.state) {
     draw_header(p, app.status);
-    draw_startup_content(p);
+    draw_startup_content(p, since_start);
     draw_footer(p, hints::kStartup);
   } else if (app.state->phase != ipc::Phase::Ready) {
     draw_header(p, app.status);
-    draw_connect_content(p, app.state);
+    draw_connect_content(p, *app.state, since_start);
     draw_footer(p, hints::kStartup);
   } else {
     draw_tab_bar(p, app.tab, app.status);
     switch (app.tab) {
-      case Tab::Home: draw_home_content(p, app.home); break;
+      case Tab::Home: draw_home_content(p, app.home, app.tile_covers, app.clock().local_time()); break;
       case Tab::Library: draw_library_content(p, app.library); break;
       case Tab::Search: draw_search_content(p, app.search); break;
       case Tab::NowPlaying: draw_now_playing_content(p, app.now_playing, app.state, now_ms); break;

@@ -3,7 +3,7 @@
 // over any screen (the footer's hints included).
 #pragma once
 
-#include <optional>
+#include <cstdint>
 
 #include "ipc/messages.hpp"
 #include "ui/app/menu.hpp"
@@ -11,8 +11,9 @@
 
 namespace quavermix::ui {
 
-void draw_startup_content(Painter& p);
-void draw_connect_content(Painter& p, const std::optional<ipc::State>& state);
+// `elapsed_ms` is the time since the App was built: it drives the dots and the turning dot.
+void draw_startup_content(Painter& p, std::int64_t elapsed_ms);
+void draw_connect_content(Painter& p, const ipc::State& state, std::int64_t elapsed_ms);
 void draw_menu_overlay(Painter& p, const Menu& menu);
 
 }  // namespace quavermix::ui

@@ -1,6 +1,7 @@
 // The UI's colours, packed once at start-up in the display's pixel format. Every one is opaque.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "ui/fb/surface.hpp"
@@ -21,6 +22,7 @@ struct Theme {
   std::uint32_t footer;          // footer band, chip inside
   std::uint32_t inactive;        // dim Wi-Fi bars, progress and volume tracks, note icons
   std::uint32_t chip_label;      // chip letters and arrows
+  std::array<std::uint32_t, 6> tile_accents;  // Home radio and badge tiles, by item index mod 6
 
   static Theme packed(const PixelFormat& f);
 };

@@ -215,6 +215,8 @@ class UiProcess {
 
 class UiSystem : public ::testing::Test {
  protected:
+  // What the daemon tells the UI first.
+  ipc::State initial = daemon_state();
   fs::path work = "/tmp/ui-work";
   fs::path shots = "/tmp/ui-shots";
   std::unique_ptr<FakeDaemon> daemon;
@@ -229,7 +231,7 @@ class UiSystem : public ::testing::Test {
       GTEST_SKIP() << "no fonts in res/fonts (run scripts/setup)";
     }
     fs::create_directories(work);
-    auto d = FakeDaemon::start("/tmp/quavermix.sock", daemon_state());
+    auto d = FakeDaemon::start("/tmp/quavermix.sock", initial);
     ASSERT_TRUE(d.ok()) << d.error();
     daemon = std::move(d).value();
     pad.emplace(watch);
@@ -376,6 +378,89 @@ TEST_F(UiSystem, ReachesEveryScreenAndWritesTheCommands) {
   EXPECT_NE(out.find("UI exit\n"), std::string::npos) << out;
   EXPECT_EQ(daemon->connections(), 1);
   // Nothing else was written.
+  EXPECT_FALSE(daemon->next_line(100ms));
+}
+
+// Starts before the phone has picked the device: the connect screen first.
+class UiSystemFromConnect : public UiSystem {
+ protected:
+  UiSystemFromConnect() {
+    initial.phase = ipc::Phase::WaitingForLogin;
+    initial.track.reset();
+    initial.message = "Ostinar: waiting for a Spotify Connect login";
+  }
+};
+
+std::string browse_line(std::uint64_t id, ipc::BrowseKind kind) {
+  auto line = ipc::encode_line(ipc::Command{ipc::BrowseRequest{id, std::move(kind)}});
+  line.pop_back();
+  return line;
+}
+
+TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
+  using K = ipc::BrowseKind;
+  {
+    const Shot shot = next_shot();
+    EXPECT_EQ(shot.rgb(941, 350), kRaised);   // the phone's frame
+    EXPECT_EQ(shot.rgb(1000, 400), kFooter);  // its screen
+    EXPECT_EQ(shot.rgb(957, 242), kAccent);   // the highlighted device entry
+    EXPECT_EQ(shot.rgb(2, 700), kFooter);
+  }
+  EXPECT_FALSE(daemon->next_line(100ms));  // nothing is asked for before the player is ready
+
+  // Ready: the feed is asked for; four tiles with covers, of which three are asked for at once.
+  auto ready = daemon_state();
+  daemon->set_state(ready);
+  ASSERT_EQ(next_line(), browse_line(1, K{K::Home{false}}));
+  ipc::HomeSection recent{ipc::HomeSectionKind::Recent, {}, std::nullopt};
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    recent.items.push_back({"a" + n, "spotify:album:a" + n, "Album " + n, "Artist " + n,
+                            "http://127.0.0.1/covers/a" + n + ".jpg"});
+  }
+  ipc::HomeSection radio{ipc::HomeSectionKind::ArtistRadio,
+                         {{"r", "spotify:station:artist:r", "Radio", "Mix", std::nullopt}}, std::nullopt};
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{1, {ipc::HomeFeed{"Nguyễn An", {recent, radio}}}}});
+  for (std::uint64_t id = 2; id <= 4; ++id) {
+    EXPECT_EQ(next_line(), browse_line(id, K{K::Cover{"http://127.0.0.1/covers/a" + std::to_string(id - 2) + ".jpg"}}));
+  }
+  EXPECT_FALSE(daemon->next_line(300ms));  // three in flight at most
+  for (std::uint64_t id = 2; id <= 4; ++id) {
+    const std::string url = "http://127.0.0.1/covers/a" + std::to_string(id - 2) + ".jpg";
+    daemon->send(ipc::ServerMsg{ipc::BrowseReply{id, {ipc::BrowseResult::Cover{url, "/tmp/covers/" + std::to_string(id) + ".jpg"}}}});
+  }
+  EXPECT_EQ(next_line(), browse_line(5, K{K::Cover{"http://127.0.0.1/covers/a3.jpg"}}));
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{5, {ipc::BrowseResult::Error{"404"}}}});
+  {
+    const Shot shot = next_shot();
+    // quavermix-ui decodes no cover files yet, so the answered tiles keep their placeholder.
+    EXPECT_EQ(shot.rgb(24 + 75, 190 + 20), kRaisedStrong);
+    EXPECT_EQ(shot.rgb(24 - 5, 300), kRaised);         // the selection frame around the first tile
+    EXPECT_EQ(shot.rgb(194 - 5, 300), kBackground);
+    EXPECT_EQ(shot.rgb(24 + 5, 280 + 190 + 100), 0x8EE6B0u);  // the radio tile's first accent
+    EXPECT_EQ(shot.rgb(1000, 615), kPanel);             // the mini player
+  }
+  EXPECT_FALSE(daemon->next_line(100ms));  // no cover is asked for twice
+
+  // The Library: playlists asked for once, three rows, the cursor on the second.
+  pad->press(kR1);
+  EXPECT_EQ(next_line(), browse_line(6, K{K::Playlists{0, 50}}));
+  ipc::BrowsePage page;
+  page.items = {{"p0", "spotify:playlist:p0", "Nhạc Việt", "Quavermix", std::nullopt},
+                {"p1", "spotify:playlist:p1", "Road trip", "Quavermix", std::nullopt},
+                {"p2", "spotify:playlist:p2", "Focus", "Quavermix", std::nullopt}};
+  page.total = 3;
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{6, {page}}});
+  pad->press(kDown);
+  {
+    const Shot shot = next_shot();
+    EXPECT_EQ(shot.rgb(30, 120 + 64 + 28), kPanel);      // the second row selected
+    EXPECT_EQ(shot.rgb(30, 120 + 28), kBackground);
+    EXPECT_EQ(shot.rgb(40 + 3, 120 + 64 * 2 + 8 + 3), kRaised);  // the third row's icon box
+    EXPECT_EQ(shot.rgb(24 + 5, 86), kRaised);            // the Playlists chip
+  }
+  pad->press(kA);  // opens the playlist
+  EXPECT_EQ(next_line(), browse_line(7, K{K::PlaylistTracks{"p1", 0, 50}}));
   EXPECT_FALSE(daemon->next_line(100ms));
 }
 

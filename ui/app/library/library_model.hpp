@@ -21,6 +21,14 @@ struct Detail {
   bool opened_from_home = false;
 };
 
+// L2 and R2 move through the categories with wrap-around.
+constexpr LibraryCategory previous_category(LibraryCategory c) {
+  return static_cast<LibraryCategory>((static_cast<unsigned>(c) + 2) % 3);
+}
+constexpr LibraryCategory next_category(LibraryCategory c) {
+  return static_cast<LibraryCategory>((static_cast<unsigned>(c) + 1) % 3);
+}
+
 // The first page (50 entries) of the category.
 ipc::BrowseKind library_request(LibraryCategory category);
 // The tracks of a playlist or an album (50), or an artist's albums (30).

@@ -1,6 +1,7 @@
 // The Library tab: the category shown and its list, or the open detail of a playlist, album or
 // artist. Each list is asked for once, when the tab shows it and the request slot is free.
-// Moving through the lists is still to come; B closes the detail or leaves for Now playing.
+// Up and Down move with wrap-around, L2 and R2 switch the category, A plays or opens, X likes a
+// track of a detail or unlikes a liked song, B closes the detail or leaves for Now playing.
 #pragma once
 
 #include <cstddef>
@@ -39,6 +40,10 @@ struct LibraryScreen {
   void follow_cursor() { select_window(shown(), kRows); }
 
  private:
+  void handle_list_keys(App& app, const Keys& keys);
+  void handle_detail_keys(App& app, const Keys& keys);
+  // The new category's list is empty, so the next automatic step asks for it.
+  void switch_category(LibraryCategory to);
   bool is_open(const PendingBrowse::Detail& slot) const {
     return detail && detail->id == slot.id && detail->kind == slot.kind;
   }

@@ -1,5 +1,5 @@
-// The Library tab's content in its simplest form: the rows of the list shown, without the
-// category chips or the detail header.
+// The Library tab's content: the three category chips above the list of the category, or the
+// open detail's name above its list.
 #pragma once
 
 #include "ui/app/library/library_screen.hpp"

@@ -40,13 +40,17 @@ TEST(AppReplies, HomeRequestedOnceWhileReadyAndFeedApplied) {
   EXPECT_EQ(h.app.home.columns, (std::vector<std::size_t>{0, 0, 0}));
   h.frame();
   EXPECT_TRUE(h.take_lines().empty());  // a feed is held: no further request
-  // An error clears the loading flag, shows the text, and the next frame asks again.
+  // An error clears the loading flag, shows the text, and Home is asked again 5 s later.
   h.app.home.feed.reset();
   h.frame();
   const auto id = h.app.pending_id;
   h.reply(id, Res::Error{"Chưa cấu hình Web API (thiếu cache/webapi.json)"});
   EXPECT_EQ(h.toast_text(), "Chưa cấu hình Web API (thiếu cache/webapi.json)");
-  EXPECT_TRUE(h.app.pending);  // asked again at once
+  EXPECT_FALSE(h.app.home.loading);
+  EXPECT_FALSE(h.app.pending);  // not at once: without a login every answer is this error
+  h.clock.advance(HomeScreen::kErrorRetryDelay);
+  h.frame();
+  EXPECT_TRUE(h.app.pending);
   EXPECT_EQ(h.app.pending_id, id + 1);
 }
 

@@ -8,52 +8,15 @@
 #include "ui/app/painter.hpp"
 #include "ui/app/settings/settings_view.hpp"
 #include "ui/app/tests/app_harness.hpp"
+#include "ui/app/tests/view_fixture.hpp"
 
 namespace quavermix::ui {
 namespace {
 
 using apptest::browse_item;
 using apptest::Harness;
+using apptest::View;
 using B = Button;
-
-// The fonts are loaded once for all cases; without res/fonts (scripts/setup) the cases skip.
-FontSet* shared_fonts() {
-  static std::optional<FontSet> fonts = [] {
-    std::ostringstream warnings;
-    auto loaded = FontSet::load(QUAVERMIX_SOURCE_DIR "/res/fonts", warnings);
-    return loaded.ok() ? std::optional<FontSet>(std::move(loaded).value()) : std::nullopt;
-  }();
-  return fonts ? &*fonts : nullptr;
-}
-
-struct View : ::testing::Test {
-  Harness h;
-  Theme theme = Theme::packed(kFormatRgb);
-  Surface surface{1280, 720};
-  std::optional<AppView> view;
-
-  void SetUp() override {
-    if (!shared_fonts()) GTEST_SKIP() << "no fonts in res/fonts (run scripts/setup)";
-    view.emplace(*shared_fonts(), theme);
-  }
-  void ready(ipc::State s = apptest::ready_state()) {
-    h.connect(std::move(s));
-    h.answer_home();
-  }
-  void render() { view->render(h.app, surface); }
-  std::uint32_t at(int x, int y) const { return surface.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y)); }
-  std::int32_t width(std::string_view text, std::uint16_t size, std::uint8_t style) {
-    return shared_fonts()->text_width(text, size, style);
-  }
-  ipc::State with_track(std::uint32_t duration, std::uint32_t position) {
-    auto s = apptest::ready_state();
-    s.track = apptest::track("spotify:track:1");
-    s.track->duration_ms = duration;
-    s.position_ms = position;
-    s.position_stamp_ms = h.clock.wall;
-    return s;
-  }
-};
 
 TEST_F(View, StartupScreenHasHeaderAndFooter) {
   h.connector.outcomes.clear();
