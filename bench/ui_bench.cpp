@@ -27,7 +27,11 @@ class StillClock final : public AppClock {
  public:
   TimePoint now() const override { return TimePoint{} + std::chrono::hours(1); }
   std::uint64_t wall_ms() const override { return 1'700'000'000'000; }
-  std::tm local_time() const override { return std::tm{.tm_hour = 9}; }
+  std::tm local_time() const override {
+    std::tm t{};
+    t.tm_hour = 9;
+    return t;
+  }
 };
 
 // Never connects: the frame is drawn from a state put in place.
