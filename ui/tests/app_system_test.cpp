@@ -23,6 +23,9 @@
 
 #include "ipc/codec.hpp"
 #include "testing/fake-daemon/fake_daemon.hpp"
+#include "testing/support/jpeg_fixture.hpp"
+#include "ui/cover/crop_scale.hpp"
+#include "ui/cover/jpeg_file.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -377,6 +380,55 @@ TEST_F(UiSystem, ReachesEveryScreenAndWritesTheCommands) {
   EXPECT_EQ(daemon->connections(), 1);
   // Nothing else was written.
   EXPECT_FALSE(daemon->next_line(100ms));
+}
+
+// The current track's cover file, decoded by the UI itself: 48 pixels in the mini player on
+// Home, 380 on Now playing, each pixel as the UI's own scaling gives it.
+TEST_F(UiSystem, ShowsTheNowPlayingCover) {
+  ASSERT_EQ(next_line(), R"({"cmd":"browse","id":1,"kind":{"kind":"home","refresh":false}})");
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{1, {ipc::HomeFeed{}}}});
+
+  // Quadrants red, green, magenta and white, 400 x 300: the centred square starts at x = 50.
+  constexpr std::uint32_t w = 400, h = 300;
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const bool right = x >= w / 2, bottom = y >= h / 2;
+      const std::uint8_t r = !right || bottom ? 240 : 20, g = right ? 240 : 20, b = bottom ? 240 : 20;
+      rgb.insert(rgb.end(), {r, g, b});
+    }
+  const fs::path cover = "/tmp/ui-covers/now.jpg";
+  fs::create_directories(cover.parent_path());
+  std::ofstream(cover, std::ios::binary) << testing::make_jpeg(w, h, rgb, false, true);
+  const auto decoded = decode_jpeg_file(cover.string());
+  ASSERT_TRUE(decoded);
+  const Thumbnail large = crop_scale_square(decoded->rgb.data(), w, h, 380, kFormatRgb);
+  const Thumbnail small = crop_scale_square(decoded->rgb.data(), w, h, 48, kFormatRgb);
+  const auto px = [](const Thumbnail& t, int x, int y) { return t.pixels[std::size_t(y) * t.width + x] & 0xFFFFFF; };
+
+  ipc::State with_cover = daemon_state();
+  with_cover.track->cover_path = cover.string();
+  daemon->set_state(with_cover);
+  {
+    const Shot shot = next_shot();  // Home: the mini player's thumbnail at (24, 620)
+    for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{4, 4}, {44, 4}, {4, 44}, {44, 44}, {23, 23}})
+      EXPECT_EQ(shot.rgb(24 + x, 620 + y), px(small, x, y)) << x << "," << y;
+    EXPECT_GT(shot.rgb(28, 624) >> 16, 0xC0u);          // red corner
+    EXPECT_LT(shot.rgb(28, 624) & 0xFF, 0x40u);
+  }
+  pad->press(kSelect);
+  {
+    const Shot shot = next_shot();  // Now playing: the 380 thumbnail at (48, 178)
+    for (const auto& [x, y] :
+         std::initializer_list<std::pair<int, int>>{{10, 10}, {370, 10}, {10, 370}, {370, 370}, {189, 189}, {190, 190}})
+      EXPECT_EQ(shot.rgb(48 + x, 178 + y), px(large, x, y)) << x << "," << y;
+    EXPECT_GT(shot.rgb(48 + 370, 178 + 10) >> 8 & 0xFF, 0xC0u);  // green corner
+    EXPECT_LT(shot.rgb(48 + 370, 178 + 10) >> 16, 0x40u);
+  }
+  // The cover goes away with the path: the placeholder again.
+  daemon->set_state(daemon_state());
+  EXPECT_EQ(next_shot().rgb(60, 190), kRaised);
+  EXPECT_EQ(slurp(work / "stderr.txt").find("cover: cannot decode"), std::string::npos);
 }
 
 }  // namespace
