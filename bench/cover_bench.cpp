@@ -1,11 +1,12 @@
 // Cover decoding in the UI: a 640 x 640 and a 1280 x 1280 JPEG decoded and scaled to the
 // now-playing pair (380 and 48) and to a tile (150), each beside a plain full decode of the same
-// bytes in the same run. "vs_decode" is the figure divided by that decode; the scaling should
-// add at most 30 % (1.30).
+// bytes in the same run. "scale_vs_decode" is the time of the scaling over the time of the decode
+// it followed; the goal is at most 0.30.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -37,63 +38,41 @@ const std::string& cover_jpeg(std::uint32_t side) {
   return bytes;
 }
 
-double decode_ns(std::uint32_t side) {
-  static std::map<std::uint32_t, double> measured;
-  auto it = measured.find(side);
-  if (it != measured.end()) return it->second;
-  const std::string& bytes = cover_jpeg(side);
-  constexpr int kRounds = 20;
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < kRounds; ++i) {
-    auto img = decode_jpeg_rgb(bytes);
-    benchmark::DoNotOptimize(img);
-  }
-  const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() / kRounds;
-  return measured[side] = ns;
-}
+using Clock = std::chrono::steady_clock;
 
-// Time per iteration over the plain decode: (iterations x decode) as a rate, inverted.
-void report(benchmark::State& state, std::uint32_t side) {
-  state.counters["vs_decode"] = benchmark::Counter(static_cast<double>(state.iterations()) * decode_ns(side) * 1e-9,
-                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
+// The plain full decode of the same bytes: the baseline.
 void BM_Decode(benchmark::State& state) {
-  const auto side = static_cast<std::uint32_t>(state.range(0));
-  const std::string& bytes = cover_jpeg(side);
-  decode_ns(side);
+  const std::string& bytes = cover_jpeg(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
     auto img = decode_jpeg_rgb(bytes);
     benchmark::DoNotOptimize(img);
   }
-  report(state, side);
 }
 
-void BM_DecodeNowPlaying(benchmark::State& state) {
-  const auto side = static_cast<std::uint32_t>(state.range(0));
-  const std::string& bytes = cover_jpeg(side);
-  decode_ns(side);
+// Decode, then the thumbnails `sides`; the decode and the scaling are timed apart in the same
+// iterations, so "scale_vs_decode" (scaling time over decoding time) does not drift with the
+// load of a shared machine.
+void decode_and_scale(benchmark::State& state, std::initializer_list<std::uint32_t> sides) {
+  const std::string& bytes = cover_jpeg(static_cast<std::uint32_t>(state.range(0)));
+  Clock::duration decoding{}, scaling{};
   for (auto _ : state) {
+    const auto t0 = Clock::now();
     auto img = decode_jpeg_rgb(bytes);
-    auto large = crop_scale_square(img->rgb.data(), img->width, img->height, kNowPlayingCoverSide, kFormatRgb);
-    auto small = crop_scale_square(img->rgb.data(), img->width, img->height, kMiniCoverSide, kFormatRgb);
-    benchmark::DoNotOptimize(large.pixels.data());
-    benchmark::DoNotOptimize(small.pixels.data());
+    const auto t1 = Clock::now();
+    for (const std::uint32_t n : sides) {
+      auto thumb = crop_scale_square(img->rgb.data(), img->width, img->height, n, kFormatRgb);
+      benchmark::DoNotOptimize(thumb.pixels.data());
+    }
+    const auto t2 = Clock::now();
+    decoding += t1 - t0;
+    scaling += t2 - t1;
   }
-  report(state, side);
+  state.counters["scale_vs_decode"] =
+      decoding.count() ? static_cast<double>(scaling.count()) / static_cast<double>(decoding.count()) : 0.0;
 }
 
-void BM_DecodeTile(benchmark::State& state) {
-  const auto side = static_cast<std::uint32_t>(state.range(0));
-  const std::string& bytes = cover_jpeg(side);
-  decode_ns(side);
-  for (auto _ : state) {
-    auto img = decode_jpeg_rgb(bytes);
-    auto tile = crop_scale_square(img->rgb.data(), img->width, img->height, kTileCoverSide, kFormatRgb);
-    benchmark::DoNotOptimize(tile.pixels.data());
-  }
-  report(state, side);
-}
+void BM_DecodeNowPlaying(benchmark::State& state) { decode_and_scale(state, {kNowPlayingCoverSide, kMiniCoverSide}); }
+void BM_DecodeTile(benchmark::State& state) { decode_and_scale(state, {kTileCoverSide}); }
 
 BENCHMARK(BM_Decode)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeNowPlaying)->Arg(640)->Arg(1280)->Unit(benchmark::kMillisecond);
