@@ -12,6 +12,7 @@
 #include <system_error>
 #include <vector>
 
+#include "daemon/home/cover_answer.hpp"
 #include "daemon/home/cover_dir.hpp"
 #include "daemon/main/audio_output.hpp"
 #include "daemon/main/event_loop.hpp"
@@ -30,11 +31,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-ipc::BrowseResult cover_answer(const fs::path& cover_dir) {
-  if (cover_dir.empty()) return {ipc::BrowseResult::Error{"no cover dir"}};
-  return {ipc::BrowseResult::Error{"cover download not available"}};
-}
-
 int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, webapi::WebApiOptions web_api_options) {
   log::setup();
 
@@ -43,7 +39,9 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   DaemonConfig config = std::move(parsed.config);
   log::core().info("quavermixd 0.1.0 starting, cache {}", ipc::to_valid_utf8(config.cache_dir.string()));
 
-  const fs::path covers = make_cover_dir(config.cache_dir);
+  CoverStore covers{make_cover_dir(config.cache_dir),
+                    cover_http_settings(web_api_options.root_certificates, web_api_options.connect_timeout,
+                                        web_api_options.stall_timeout)};
 
   std::shared_ptr<webapi::WebApi> web_api;
   if (auto api = webapi::WebApi::open(config.cache_dir, std::move(web_api_options))) {
@@ -55,7 +53,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   auto home_cache = std::make_shared<webapi::HomeCache>();
   // Runs on the blocking pool.
   BrowseHandler browse = [web_api, home_cache, covers](const ipc::BrowseKind& kind) {
-    if (std::holds_alternative<ipc::BrowseKind::Cover>(kind.value)) return cover_answer(covers);
+    if (const auto* cover = std::get_if<ipc::BrowseKind::Cover>(&kind.value)) return cover_answer(covers, cover->url);
     return webapi::browse_answer(kind, web_api.get(), *home_cache);
   };
 
@@ -115,7 +113,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
     EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
     EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
                              std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx),
-                             std::move(widget), std::move(widget_rx), web_api});
+                             std::move(widget), std::move(widget_rx), web_api, covers, command_tx});
     loop.run();
   }
   state.close();

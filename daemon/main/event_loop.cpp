@@ -8,6 +8,9 @@
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
 #include "daemon/game/game_check.hpp"
+#include "daemon/home/cover_dir.hpp"
+#include "daemon/home/cover_download_task.hpp"
+#include "daemon/home/track_details.hpp"
 #include "daemon/main/audio_output.hpp"
 #include "daemon/ostinar/command_frame.hpp"
 #include "daemon/ostinar/output_switch.hpp"
@@ -118,11 +121,35 @@ void EventLoop::apply_engine_update(const EngineUpdate& update) {
     menu_music_muted_ = true;
   }
   if (update.cover) fetch_cover(*update.cover);
+  ask_track_details();
   if (update.volume) save_volume(s_.config.cache_dir, *update.volume);
 }
 
-// There is no cover cache yet: the track keeps no cover image.
-void EventLoop::fetch_cover(const CoverRequest&) {}
+void EventLoop::fetch_cover(const CoverRequest& cover) {
+  if (s_.covers.dir.empty()) return;
+  auto done = [jobs = s_.jobs](std::string uri, std::string path) {
+    jobs.send(DaemonMsg{DaemonMsg::CoverReady{std::move(uri), std::move(path)}});
+  };
+  cover_download_task(s_.runtime.blocking(), cover.uri, cover.url, cover_file_name(s_.covers.dir, cover.uri),
+                      s_.covers, std::move(done));
+}
+
+// Asked once per track, for a track the engine announced without its artists or duration.
+void EventLoop::ask_track_details() {
+  if (!s_.web_api) return;
+  auto uri = s_.state.read([](const ipc::State& st) -> std::optional<std::string> {
+    if (!st.track || (!st.track->artists.empty() && st.track->duration_ms != 0)) return std::nullopt;
+    return st.track->uri;
+  });
+  if (!uri || uri == last_details_uri_) return;
+  last_details_uri_ = *uri;
+  constexpr std::string_view kTrackPrefix = "spotify:track:";
+  if (!uri->starts_with(kTrackPrefix)) return;
+  auto found = [jobs = s_.jobs](std::string uri, TrackDetails d) {
+    jobs.send(DaemonMsg{DaemonMsg::TrackDetails{std::move(uri), std::move(d.artists), d.duration_ms}});
+  };
+  track_details_task(s_.runtime.blocking(), s_.web_api, *uri, uri->substr(kTrackPrefix.size()), std::move(found));
+}
 
 void EventLoop::handle_message(DaemonMsg msg) {
   std::visit(

@@ -13,7 +13,8 @@
 //   WebSocket client and supervisor, the signal set. They never block: anything that may
 //   wait goes to the blocking pool.
 // - the blocking pool (Runtime::blocking): browse answers, the supervisor's tool runs, sleeps
-//   and sound server bring-up, the rumble pulse. Anything here may block.
+//   and sound server bring-up, the rumble pulse, the cover and track-details jobs (which
+//   report back on the command channel). Anything here may block.
 // - one input thread per /dev/input/event* device, blocked in read(); they only forward the
 //   SELECT and START buttons, drained on the 100 ms tick, and end with their device.
 // - one reaper thread per child process (process/child), blocked waiting for that pid alone.
@@ -34,6 +35,7 @@
 #include "daemon/base/system_paths.hpp"
 #include "daemon/base/waker.hpp"
 #include "daemon/bgm/menu_music.hpp"
+#include "daemon/home/cover_download.hpp"
 #include "daemon/game/game_watch.hpp"
 #include "daemon/main/buttons.hpp"
 #include "daemon/main/config.hpp"
@@ -67,6 +69,8 @@ struct LoopSetup {
   std::optional<HomeWidget> widget;  // absent: the widget is off for the run
   Receiver<std::string> widget_words;  // drained on the 100 ms tick
   std::shared_ptr<webapi::WebApi> web_api;  // absent without a stored login
+  CoverStore covers;                         // the now-playing cover's folder and downloads
+  Sender<DaemonMsg> jobs;                    // the background jobs report on the command channel
 };
 
 class EventLoop {
@@ -82,6 +86,7 @@ class EventLoop {
   void handle_engine_event(EngineEvent ev);
   void apply_engine_update(const EngineUpdate& update);
   void fetch_cover(const CoverRequest& cover);
+  void ask_track_details();
   void handle_message(DaemonMsg msg);
   void handle_command(ipc::Command cmd);
   void on_set_output_device(std::optional<std::string> device);
@@ -113,6 +118,7 @@ class EventLoop {
   bool menu_music_muted_ = false;
   std::uint32_t client_count_ = 0;
   std::uint32_t tick_count_ = 0;
+  std::optional<std::string> last_details_uri_;
   GameWatch game_;
   ButtonHold hold_;
   MenuMusicFiles menu_music_;

@@ -103,10 +103,16 @@ struct Transfer {
   HttpResponse response;
   char error[CURL_ERROR_SIZE] = {};
   Clock::time_point last_byte;
+  std::size_t max_body = 0;
+  bool too_large = false;
   std::optional<Result<HttpResponse>> result;
 
   static size_t on_body(char* data, size_t size, size_t n, void* self) {
     auto* t = static_cast<Transfer*>(self);
+    if (t->max_body != 0 && size * n > t->max_body - t->response.body.size()) {
+      t->too_large = true;
+      return 0;  // curl ends the transfer with a write error
+    }
     t->response.body.append(data, size * n);
     t->last_byte = Clock::now();
     return size * n;
@@ -134,6 +140,8 @@ std::string scheme_of(std::string_view url) {
 }
 
 Error failure(const Transfer& t, CURLcode code) {
+  if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
+    return Error{fmt::format("response body larger than {} bytes", t.max_body)};
   if (t.error[0] != '\0') return Error{t.error};
   return Error{curl_easy_strerror(code)};
 }
@@ -150,6 +158,7 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
     auto t = std::make_unique<Transfer>();
     t->request = &req;
     t->last_byte = start;
+    t->max_body = s.max_body;
     t->easy.reset(curl_easy_init());
     CURL* e = t->easy.get();
     if (!e || !multi) {
@@ -166,12 +175,15 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-    // A redirect may never downgrade: the bearer token would travel in clear text.
-    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+    // A redirect may never downgrade a request that carries a bearer token; file:// and the
+    // other schemes curl knows are never followed.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, s.same_scheme_redirects ? scheme.c_str() : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(e, CURLOPT_UNRESTRICTED_AUTH, 0L);
     curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(s.connect_timeout.count()));
+    // An announced length over the limit is refused before the body comes.
+    if (s.max_body != 0) curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(s.max_body));
     curl_blob certs{const_cast<char*>(s.root_certificates.data()), s.root_certificates.size(), CURL_BLOB_COPY};
     curl_easy_setopt(e, CURLOPT_CAINFO_BLOB, &certs);
     curl_easy_setopt(e, CURLOPT_CAPATH, static_cast<char*>(nullptr));

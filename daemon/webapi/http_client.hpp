@@ -1,5 +1,6 @@
-// The one HTTP client of the Web API, over libcurl with OpenSSL: HTTP/1.1, the proxy variables,
-// at most 10 redirects that keep the scheme of the URL asked for, servers verified against the
+// The HTTP client of the Web API and the cover downloads, over libcurl with OpenSSL: HTTP/1.1,
+// the proxy variables, only http and https (also on redirects), at most 10 redirects that by
+// default keep the scheme of the URL asked for, servers verified against the
 // root certificates given (never the system's), a connect time-out and a stall guard (no byte
 // received for a while ends the transfer). Connections are reused between calls. Blocking:
 // call it from the blocking pool. Verbose output is never on: requests carry secrets.
@@ -22,6 +23,8 @@ struct HttpSettings {
   std::string root_certificates;  // PEM bundle
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds stall_timeout{30000};
+  std::size_t max_body = 0;            // bytes; 0: no limit. A longer body is an error
+  bool same_scheme_redirects = true;   // false: a redirect may go from https to http and back
 };
 
 struct HttpRequest {

@@ -1,23 +1,11 @@
 #include "daemon/widget/widget_cover.hpp"
 
-#include <turbojpeg.h>
-
 #include <algorithm>
-#include <memory>
-#include <vector>
 
 #include "common/files.hpp"
+#include "common/jpeg_rgb.hpp"
 
 namespace quavermix::daemon {
-namespace {
-
-constexpr int kMaxSide = 16384;
-
-struct TjCloser {
-  void operator()(void* h) const { tjDestroy(h); }
-};
-
-}  // namespace
 
 WidgetImage scale_cover(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height) {
   WidgetImage out;
@@ -47,18 +35,9 @@ WidgetImage scale_cover(const std::uint8_t* rgb, std::uint32_t width, std::uint3
 }
 
 std::optional<WidgetImage> decode_cover_jpeg(std::string_view bytes) {
-  std::unique_ptr<void, TjCloser> tj(tjInitDecompress());
-  if (!tj) return std::nullopt;
-  auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
-  const auto size = static_cast<unsigned long>(bytes.size());
-  int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colourspace) != 0) return std::nullopt;
-  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) return std::nullopt;
-  // Checked before any pixel buffer exists: a small file can announce a huge picture.
-  if (std::uint64_t(width) * std::uint64_t(height) > kMaxCoverPixels) return std::nullopt;
-  std::vector<std::uint8_t> rgb(std::size_t(width) * std::size_t(height) * 3);
-  if (tjDecompress2(tj.get(), data, size, rgb.data(), width, 0, height, TJPF_RGB, 0) != 0) return std::nullopt;
-  return scale_cover(rgb.data(), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+  auto image = decode_jpeg_rgb(bytes);
+  if (!image) return std::nullopt;
+  return scale_cover(image->rgb.data(), image->width, image->height);
 }
 
 const WidgetImage* load_widget_cover(std::optional<CoverCache>& cache, const std::optional<std::string>& cover_path) {

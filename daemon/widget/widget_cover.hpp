@@ -13,8 +13,6 @@
 namespace quavermix::daemon {
 
 inline constexpr std::uint32_t kCoverSide = 96;
-// A header announcing more is refused before anything is decoded.
-inline constexpr std::uint64_t kMaxCoverPixels = 36'000'000;
 
 struct CoverCache {
   std::string path;

@@ -11,8 +11,9 @@ namespace {
 
 class AppFrame final : public FrameApp {
  public:
-  AppFrame(FontSet fonts, const AppStartup& startup, const AppFramePaths& paths)
+  AppFrame(FontSet fonts, const AppStartup& startup, const AppFramePaths& paths, std::ostream& warnings)
       : connector_(paths.daemon_socket),
+        covers_(startup.format, warnings),
         fonts_(std::move(fonts)),
         app_({clock_, connector_, covers_}, {paths.status, startup.search_history},
              startup.english ? Lang::En : Lang::Vi, load_search_history(startup.search_history)),
@@ -25,7 +26,7 @@ class AppFrame final : public FrameApp {
  private:
   SystemClock clock_;
   SocketConnector connector_;
-  NoCoverLoader covers_;
+  ThreadCoverLoader covers_;
   FontSet fonts_;
   App app_;
   AppView view_;
@@ -39,7 +40,7 @@ std::unique_ptr<FrameApp> make_app_frame(AppStartup startup, const AppFramePaths
     warnings << "fonts: " << fonts.error() << '\n' << std::flush;
     return make_placeholder_app(std::move(startup));
   }
-  return std::make_unique<AppFrame>(std::move(fonts).value(), startup, paths);
+  return std::make_unique<AppFrame>(std::move(fonts).value(), startup, paths, warnings);
 }
 
 }  // namespace quavermix::ui

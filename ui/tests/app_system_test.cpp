@@ -23,6 +23,9 @@
 
 #include "ipc/codec.hpp"
 #include "testing/fake-daemon/fake_daemon.hpp"
+#include "testing/support/jpeg_fixture.hpp"
+#include "ui/cover/crop_scale.hpp"
+#include "ui/cover/jpeg_file.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -425,16 +428,29 @@ TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
     EXPECT_EQ(next_line(), browse_line(id, K{K::Cover{"http://127.0.0.1/covers/a" + std::to_string(id - 2) + ".jpg"}}));
   }
   EXPECT_FALSE(daemon->next_line(300ms));  // three in flight at most
+  // The answered covers are real files of one colour each: the tiles show them.
+  const std::uint8_t tile_rgb[3][3] = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}};
+  std::uint32_t first_tile = 0;
+  fs::create_directories("/tmp/covers");
   for (std::uint64_t id = 2; id <= 4; ++id) {
+    const std::uint8_t* c = tile_rgb[id - 2];
+    std::vector<std::uint8_t> rgb;
+    for (int i = 0; i < 64 * 64; ++i) rgb.insert(rgb.end(), {c[0], c[1], c[2]});
+    const std::string file = "/tmp/covers/" + std::to_string(id) + ".jpg";
+    std::ofstream(file, std::ios::binary) << testing::make_jpeg(64, 64, rgb, false, false);
+    if (id == 2) {
+      const auto decoded = decode_jpeg_file(file);
+      ASSERT_TRUE(decoded);
+      first_tile = crop_scale_square(decoded->rgb.data(), 64, 64, 150, kFormatRgb).pixels[75 * 150 + 75] & 0xFFFFFF;
+    }
     const std::string url = "http://127.0.0.1/covers/a" + std::to_string(id - 2) + ".jpg";
-    daemon->send(ipc::ServerMsg{ipc::BrowseReply{id, {ipc::BrowseResult::Cover{url, "/tmp/covers/" + std::to_string(id) + ".jpg"}}}});
+    daemon->send(ipc::ServerMsg{ipc::BrowseReply{id, {ipc::BrowseResult::Cover{url, file}}}});
   }
   EXPECT_EQ(next_line(), browse_line(5, K{K::Cover{"http://127.0.0.1/covers/a3.jpg"}}));
   daemon->send(ipc::ServerMsg{ipc::BrowseReply{5, {ipc::BrowseResult::Error{"404"}}}});
   {
     const Shot shot = next_shot();
-    // quavermix-ui decodes no cover files yet, so the answered tiles keep their placeholder.
-    EXPECT_EQ(shot.rgb(24 + 75, 190 + 20), kRaisedStrong);
+    EXPECT_EQ(shot.rgb(24 + 75, 190 + 20), first_tile);  // the first tile's cover
     EXPECT_EQ(shot.rgb(24 - 5, 300), kRaised);         // the selection frame around the first tile
     EXPECT_EQ(shot.rgb(194 - 5, 300), kBackground);
     EXPECT_EQ(shot.rgb(24 + 5, 280 + 190 + 100), 0x8EE6B0u);  // the radio tile's first accent
@@ -462,6 +478,55 @@ TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
   pad->press(kA);  // opens the playlist
   EXPECT_EQ(next_line(), browse_line(7, K{K::PlaylistTracks{"p1", 0, 50}}));
   EXPECT_FALSE(daemon->next_line(100ms));
+}
+
+// The current track's cover file, decoded by the UI itself: 48 pixels in the mini player on
+// Home, 380 on Now playing, each pixel as the UI's own scaling gives it.
+TEST_F(UiSystem, ShowsTheNowPlayingCover) {
+  ASSERT_EQ(next_line(), R"({"cmd":"browse","id":1,"kind":{"kind":"home","refresh":false}})");
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{1, {ipc::HomeFeed{}}}});
+
+  // Quadrants red, green, magenta and white, 400 x 300: the centred square starts at x = 50.
+  constexpr std::uint32_t w = 400, h = 300;
+  std::vector<std::uint8_t> rgb;
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const bool right = x >= w / 2, bottom = y >= h / 2;
+      const std::uint8_t r = !right || bottom ? 240 : 20, g = right ? 240 : 20, b = bottom ? 240 : 20;
+      rgb.insert(rgb.end(), {r, g, b});
+    }
+  const fs::path cover = "/tmp/ui-covers/now.jpg";
+  fs::create_directories(cover.parent_path());
+  std::ofstream(cover, std::ios::binary) << testing::make_jpeg(w, h, rgb, false, true);
+  const auto decoded = decode_jpeg_file(cover.string());
+  ASSERT_TRUE(decoded);
+  const Thumbnail large = crop_scale_square(decoded->rgb.data(), w, h, 380, kFormatRgb);
+  const Thumbnail small = crop_scale_square(decoded->rgb.data(), w, h, 48, kFormatRgb);
+  const auto px = [](const Thumbnail& t, int x, int y) { return t.pixels[std::size_t(y) * t.width + x] & 0xFFFFFF; };
+
+  ipc::State with_cover = daemon_state();
+  with_cover.track->cover_path = cover.string();
+  daemon->set_state(with_cover);
+  {
+    const Shot shot = next_shot();  // Home: the mini player's thumbnail at (24, 620)
+    for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{4, 4}, {44, 4}, {4, 44}, {44, 44}, {23, 23}})
+      EXPECT_EQ(shot.rgb(24 + x, 620 + y), px(small, x, y)) << x << "," << y;
+    EXPECT_GT(shot.rgb(28, 624) >> 16, 0xC0u);          // red corner
+    EXPECT_LT(shot.rgb(28, 624) & 0xFF, 0x40u);
+  }
+  pad->press(kSelect);
+  {
+    const Shot shot = next_shot();  // Now playing: the 380 thumbnail at (48, 178)
+    for (const auto& [x, y] :
+         std::initializer_list<std::pair<int, int>>{{10, 10}, {370, 10}, {10, 370}, {370, 370}, {189, 189}, {190, 190}})
+      EXPECT_EQ(shot.rgb(48 + x, 178 + y), px(large, x, y)) << x << "," << y;
+    EXPECT_GT(shot.rgb(48 + 370, 178 + 10) >> 8 & 0xFF, 0xC0u);  // green corner
+    EXPECT_LT(shot.rgb(48 + 370, 178 + 10) >> 16, 0x40u);
+  }
+  // The cover goes away with the path: the placeholder again.
+  daemon->set_state(daemon_state());
+  EXPECT_EQ(next_shot().rgb(60, 190), kRaised);
+  EXPECT_EQ(slurp(work / "stderr.txt").find("cover: cannot decode"), std::string::npos);
 }
 
 }  // namespace

@@ -2,12 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <png.h>
-#include <turbojpeg.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <fstream>
-#include <stdexcept>
 
 namespace quavermix::daemon::testing {
 
@@ -55,20 +53,6 @@ void write_solid_png(const fs::path& path, std::uint32_t width, std::uint32_t he
   std::vector<std::uint8_t> s;
   for (std::uint32_t i = 0; i < width * height; ++i) s.insert(s.end(), {r, g, b, a});
   write_png(path, PNG_COLOR_TYPE_RGBA, width, height, s);
-}
-
-std::string make_jpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& samples, bool gray) {
-  tjhandle tj = tjInitCompress();
-  unsigned char* out = nullptr;
-  unsigned long size = 0;
-  int rc = tjCompress2(tj, samples.data(), static_cast<int>(width), 0, static_cast<int>(height),
-                       gray ? TJPF_GRAY : TJPF_RGB, &out, &size, gray ? TJSAMP_GRAY : TJSAMP_444, 100, 0);
-  std::string bytes;
-  if (rc == 0) bytes.assign(reinterpret_cast<char*>(out), size);
-  tjFree(out);
-  tjDestroy(tj);
-  if (rc != 0) throw std::runtime_error("tjCompress2 failed");
-  return bytes;
 }
 
 std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& canvas, int x, int y) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "daemon/base/system_paths.hpp"
+#include "testing/support/jpeg_fixture.hpp"
 #include "testing/support/process.hpp"
 
 namespace quavermix::daemon::testing {
@@ -22,10 +23,7 @@ void write_png(const std::filesystem::path& path, int colour_type, std::uint32_t
 void write_solid_png(const std::filesystem::path& path, std::uint32_t width, std::uint32_t height, std::uint8_t r,
                      std::uint8_t g, std::uint8_t b, std::uint8_t a = 255);
 
-// A baseline JPEG, 4:4:4 at quality 100, from `rgb` (3 bytes a pixel); `gray` makes a
-// greyscale JPEG from one byte a pixel.
-std::string make_jpeg(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& samples,
-                      bool gray = false);
+using quavermix::testing::make_jpeg;
 
 // Canvas bytes blue, green, red, alpha of (x, y).
 std::array<std::uint8_t, 4> pixel(const std::vector<std::uint8_t>& canvas, int x, int y);
