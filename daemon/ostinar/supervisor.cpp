@@ -167,7 +167,7 @@ void start_supervisor(Runtime& runtime, EngineConfig config, EngineEventSender e
                       std::shared_ptr<ChildPids> child_pids, std::uint64_t run) {
   asio::co_spawn(runtime.io(),
                  supervise_engine(std::move(config), std::move(events), std::move(stop), std::move(child_pids), run,
-                                  runtime.blocking()),
+                                  runtime.supervisor_blocking()),
                  asio::detached);
 }
 

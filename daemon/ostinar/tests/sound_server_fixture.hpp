@@ -7,9 +7,11 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <chrono>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/pactl.hpp"
@@ -19,6 +21,17 @@
 #include "testing/support/pulse_home.hpp"
 
 namespace quavermix::daemon {
+
+// Polls `ok` every 20 ms until it holds or `limit` has passed; false in the second case.
+template <class F>
+bool eventually(F&& ok, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ok()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 class SoundServerTest : public ::testing::Test {
  public:

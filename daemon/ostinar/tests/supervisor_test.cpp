@@ -29,16 +29,6 @@ mode_t current_umask() {
   return m;
 }
 
-template <class F>
-bool eventually(F&& ok, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 class Supervisor : public SoundServerTest {
  public:
   void SetUp() override {
