@@ -107,7 +107,7 @@ struct Supervisor {
       }
 
       if (sound_server_missing()) {
-        SoundServerSetup setup{config, blocking};  // named: no class temporary in a co_await
+        SoundServerSetup setup{config, blocking, {}, child_pids.get()};  // named: no class temporary in a co_await
         bool up = co_await bring_up_sound_server(setup, sound);
         // The socket wait does not listen to the stop cell; a run stopped meanwhile ends here.
         if (stopped()) break;

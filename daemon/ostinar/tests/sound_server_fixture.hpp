@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,10 +59,11 @@ class SoundServerTest : public ::testing::Test {
     ::setenv("PATH", old_path_.c_str(), 1);
   }
 
-  bool bring_up(std::optional<Child>& slot) {
-    return boost::asio::co_spawn(runtime_->io(), bring_up_sound_server(SoundServerSetup{config_, runtime_->blocking()}, slot),
-                                 boost::asio::use_future)
-        .get();
+  bool bring_up(std::optional<Child>& slot) { return start_bring_up(slot).get(); }
+  std::future<bool> start_bring_up(std::optional<Child>& slot, ChildPids* pids = nullptr) {
+    return boost::asio::co_spawn(runtime_->io(),
+                                 bring_up_sound_server(SoundServerSetup{config_, runtime_->blocking(), {}, pids}, slot),
+                                 boost::asio::use_future);
   }
   // pactl's answer, or its error text.
   std::string pactl(const std::vector<std::string>& args) {

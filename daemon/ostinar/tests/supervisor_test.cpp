@@ -231,6 +231,18 @@ TEST_F(Supervisor, RepeatedFailuresAreToldOnce) {
   }
 }
 
+// Game detection must skip the server holding the playback device even while no engine runs.
+TEST_F(Supervisor, SoundServerIsListedWhileTheEngineCannotStart) {
+  testing::write_file(config_.engine_dir / "ostinar", "not a program");
+  ::chmod((config_.engine_dir / "ostinar").c_str(), 0644);
+  start();
+  ASSERT_TRUE(eventually([&] { return log_.text().find("warning Không chạy được Ostinar") != std::string::npos; }, 8s))
+      << log_.text();
+  const auto pids = pids_->get();
+  ASSERT_EQ(pids.size(), 1u) << log_.text();
+  EXPECT_TRUE(log_.has(fmt::format("info pulseaudio started on default (pid {})", pids[0]))) << log_.text();
+}
+
 TEST_F(Supervisor, StopDuringAWaitEndsAtOnce) {
   start();  // no engine: the 10 s wait
   ASSERT_TRUE(eventually([&] { return log_.text().find("Chưa cài Ostinar") != std::string::npos; }, 3s));
