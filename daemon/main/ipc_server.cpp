@@ -111,7 +111,7 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
 
   void serve_browse(ipc::BrowseRequest req) {
     browsing_ = true;
-    asio::post(rt_.blocking(), [self = shared_from_this(), req = std::move(req)]() mutable {
+    rt_.browse_threads().post([self = shared_from_this(), req = std::move(req)]() mutable {
       ipc::BrowseResult result = self->browse_ ? self->browse_(req.kind)
                                                : ipc::BrowseResult{ipc::BrowseResult::Error{"no browse service"}};
       std::string line = ipc::encode_line(ipc::ServerMsg{ipc::BrowseReply{req.id, std::move(result)}});

@@ -17,7 +17,7 @@ namespace quavermix::daemon {
 
 class Runtime;
 
-// Answers one browse request; runs on the blocking pool.
+// Answers one browse request; runs on a browse thread of its own and may block.
 using BrowseHandler = std::function<ipc::BrowseResult(const ipc::BrowseKind&)>;
 
 // Binds the socket (owner-only) before it returns, then accepts on the runtime until the

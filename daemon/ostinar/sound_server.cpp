@@ -62,7 +62,9 @@ Status ensure_private_home(const fs::path& home) {
   if (::lstat(home.c_str(), &st) != 0) return Error{errno_text(errno)};
   if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
   if (st.st_uid != ::geteuid()) return Error{fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid())};
-  if ((st.st_mode & 07777) != 0700) return Error{fmt::format("mode {:04o}, not 0700", st.st_mode & 07777)};
+  // Ours but left wider (a crash, an older run): made private again, which only we may do.
+  if ((st.st_mode & 07777) != 0700 && ::chmod(home.c_str(), 0700) != 0)
+    return Error{fmt::format("mode {:04o}, cannot make it 0700: {}", st.st_mode & 07777, errno_text(errno))};
   return ok_status();
 }
 
@@ -90,7 +92,11 @@ boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::
   }
 
   if (Status home = ensure_private_home(c.paths.pulse_home); !home) {
-    log::ostinar().warn("cannot use {} as the PulseAudio home: {}", shown(c.paths.pulse_home), home.error());
+    const std::string why = fmt::format("cannot use {} as the PulseAudio home: {}", shown(c.paths.pulse_home),
+                                        home.error());
+    log::ostinar().warn("{}", why);
+    // The status text sends the user to pulse.log, so the reason is written there too.
+    if (UniqueFd log = open_rotating_log(c.cache_dir, "pulse.log")) (void)write_all(log.get(), why + "\n");
     slot.reset();
     co_return false;
   }
@@ -102,6 +108,7 @@ boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::
     co_return false;
   }
   log::ostinar().info("pulseaudio started on {} (pid {})", sink, server->pid());
+  if (setup.pids && server->pid() > 0) setup.pids->set({static_cast<std::uint32_t>(server->pid())});
   slot.emplace(std::move(*server));
 
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor);
@@ -111,6 +118,7 @@ boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::
   }
   if (path_exists(socket)) co_return true;
   slot.reset();
+  if (setup.pids) setup.pids->set({});
   co_return false;
 }
 

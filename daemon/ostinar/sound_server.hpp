@@ -13,6 +13,7 @@
 
 #include "daemon/base/system_paths.hpp"
 #include "daemon/ostinar/bluetooth.hpp"
+#include "daemon/ostinar/child_pids.hpp"
 #include "daemon/ostinar/engine_config.hpp"
 #include "daemon/process/child.hpp"
 #include "common/result.hpp"
@@ -23,6 +24,9 @@ struct SoundServerSetup {
   const EngineConfig& config;
   boost::asio::thread_pool& blocking;
   BluetoothTiming bluetooth{};
+  // Given the server's pid as soon as it is spawned (emptied again should it be killed), so
+  // game detection never takes the server holding the playback device for a game.
+  ChildPids* pids = nullptr;
 };
 
 // `setup.config` and `slot` must outlive the bring-up.
@@ -34,7 +38,8 @@ boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::
 std::vector<std::string> pulseaudio_args(const std::filesystem::path& script);
 
 // The server's HOME: created (0700) when missing; refused unless it is a real directory of
-// ours that nobody else may enter, since its files decide what the server loads.
+// ours, since its files decide what the server loads. One of ours left open to others is made
+// 0700 again.
 Status ensure_private_home(const std::filesystem::path& home);
 
 }  // namespace quavermix::daemon

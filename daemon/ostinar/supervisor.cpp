@@ -107,7 +107,7 @@ struct Supervisor {
       }
 
       if (sound_server_missing()) {
-        SoundServerSetup setup{config, blocking};  // named: no class temporary in a co_await
+        SoundServerSetup setup{config, blocking, {}, child_pids.get()};  // named: no class temporary in a co_await
         bool up = co_await bring_up_sound_server(setup, sound);
         // The socket wait does not listen to the stop cell; a run stopped meanwhile ends here.
         if (stopped()) break;
@@ -167,7 +167,7 @@ void start_supervisor(Runtime& runtime, EngineConfig config, EngineEventSender e
                       std::shared_ptr<ChildPids> child_pids, std::uint64_t run) {
   asio::co_spawn(runtime.io(),
                  supervise_engine(std::move(config), std::move(events), std::move(stop), std::move(child_pids), run,
-                                  runtime.blocking()),
+                                  runtime.supervisor_blocking()),
                  asio::detached);
 }
 

@@ -41,6 +41,9 @@ struct Connection {
   std::shared_ptr<Ws> ws;
   bool opening = true;    // a stop closes the socket only while connecting
   bool reader_done = false;
+  // The engine sent a close frame: the link is over at once, whether or not the engine ever
+  // drops TCP (Beast would otherwise wait for that after answering the close).
+  bool close_received = false;
 };
 
 void close_socket(Ws& ws) {
@@ -127,6 +130,10 @@ asio::awaitable<Ended> serve_connection(std::shared_ptr<Connection> conn, WsClie
       co_return Ended::Stopped;
     }
     if (c.reader_done) co_return Ended::Closed;
+    if (c.close_received) {
+      co_await wait_reader(c, *wake);
+      co_return Ended::Closed;
+    }
     if (auto frame = a.commands.try_recv()) {
       if (!co_await write_frame(*c.ws, *frame)) {
         co_await wait_reader(c, *wake);
@@ -168,6 +175,16 @@ asio::awaitable<void> engine_ws_client(WsClientArgs a) {
     log::ostinar().info("ostinar websocket connected");
     a.events.send(EngineEvent{EngineEvent::Connected{}, a.run});
     c->ws->text(true);
+    // Each command is one text frame whatever its length: the engine reads frames, not messages.
+    c->ws->auto_fragment(false);
+    // Weak: the stream holding the callback belongs to the connection.
+    c->ws->control_callback([weak = std::weak_ptr<Connection>(c), wake](websocket::frame_type kind,
+                                                                        boost::beast::string_view) {
+      auto conn = weak.lock();
+      if (!conn || kind != websocket::frame_type::close) return;
+      conn->close_received = true;
+      wake->ring();
+    });
     for (const char* name : {"get_auth_state", "get_state"}) {
       const boost::json::value frame = engine_command_frame(name, boost::json::object());
       co_await write_frame(*c->ws, frame);

@@ -226,6 +226,23 @@ TEST_F(EngineLinkSystem, ReconnectsAfterTheEngineDropsTheConnection) {
   EXPECT_TRUE(daemon_->wait_for_stderr("ostinar websocket closed"));
 }
 
+// An engine that sends a close frame but keeps TCP open is left at once, not waited for.
+TEST_F(EngineLinkSystem, CloseFrameEndsTheLinkEvenWhileTheEngineKeepsTcpOpen) {
+  ASSERT_TRUE(engine_->run_line("on get_auth_state " + kLoggedIn));
+  event(kLoggedIn);
+  ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Ready; }));
+  ASSERT_TRUE(engine_->run_line("close keep"));
+  const auto closed_at = std::chrono::steady_clock::now();
+  ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Connecting; }, 1s));
+  EXPECT_TRUE(daemon_->wait_for_stderr("ostinar websocket closed", 1s));
+  ASSERT_TRUE(engine_->wait_connections(2, 3s));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 2s);
+  ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Ready; }));
+  EXPECT_EQ(frames_after(2, 2), (std::vector<std::string>{kAuth, kGetState}));
+  command(R"({"cmd":"next"})");
+  EXPECT_EQ(frames_after(4, 1), std::vector<std::string>{cmd("skip_next", R"(,"type":"command")")});
+}
+
 TEST_F(EngineLinkSystem, AuthenticationErrorShowsOnlyRightAfterAUserCommand) {
   const std::string auth_error = R"({"type":"error","message":"command requires authentication"})";
   command(R"({"cmd":"next"})");

@@ -8,6 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -46,6 +47,9 @@ struct FakeEngine::Impl {
     websocket::stream<tcp::socket> ws;
     bool open = true;
     bool writing = false;
+    // After a `close keep`: Beast is out of the way (it would answer the client's close and shut
+    // TCP down); the bytes that still come are read and dropped until the client closes.
+    bool raw = false;
     std::deque<Out> out;
     explicit Connection(asio::io_context& io) : ws(io) {}
   };
@@ -135,17 +139,36 @@ struct FakeEngine::Impl {
     report("open " + std::to_string(c->id));
     ring();
     boost::beast::flat_buffer buf;
-    for (;;) {
+    while (!c->raw) {
       auto [ec, n] = co_await c->ws.async_read(buf, use_tuple);
       if (ec) break;
       if (c->ws.got_text()) on_text(c, boost::beast::buffers_to_string(buf.data()));
       buf.consume(buf.size());
     }
+    if (c->raw) co_await drain(*c);
     c->open = false;
     if (current == c) current.reset();
     update([&] { is_connected = current != nullptr; });
     report("closed " + std::to_string(c->id));
     ring();
+  }
+
+  asio::awaitable<void> drain(Connection& c) {
+    char bytes[512];
+    for (;;) {
+      auto [ec, n] = co_await c.ws.next_layer().async_read_some(asio::buffer(bytes), use_tuple);
+      if (ec) co_return;
+    }
+  }
+
+  // A close frame (status 1000) written past Beast, so it never learns that it should close.
+  asio::awaitable<boost::system::error_code> close_keeping_tcp(Connection& c) {
+    static constexpr unsigned char kCloseFrame[] = {0x88, 0x02, 0x03, 0xE8};
+    c.raw = true;
+    boost::system::error_code ignored;
+    c.ws.next_layer().cancel(ignored);  // ends the Beast read; serve() goes on reading raw bytes
+    auto [ec, n] = co_await asio::async_write(c.ws.next_layer(), asio::buffer(kCloseFrame), use_tuple);
+    co_return ec;
   }
 
   void on_text(const std::shared_ptr<Connection>& c, std::string text) {
@@ -171,7 +194,7 @@ struct FakeEngine::Impl {
   // No switch around co_await here or below: g++ 12 loses locals of switch cases across
   // suspension points.
   asio::awaitable<void> write_loop(std::shared_ptr<Connection> c) {
-    while (!c->out.empty() && c->open) {
+    while (!c->out.empty() && c->open && !c->raw) {
       Out o = std::move(c->out.front());
       c->out.pop_front();
       boost::system::error_code ec;
@@ -179,6 +202,8 @@ struct FakeEngine::Impl {
         std::tie(ec) = co_await c->ws.async_ping({}, use_tuple);
       } else if (o.kind == Step::Kind::Close) {
         std::tie(ec) = co_await c->ws.async_close(websocket::close_code::normal, use_tuple);
+      } else if (o.kind == Step::Kind::CloseKeep) {
+        ec = co_await close_keeping_tcp(*c);
       } else {
         const bool binary = o.kind == Step::Kind::Binary;
         c->ws.binary(binary);
@@ -236,10 +261,10 @@ struct FakeEngine::Impl {
       co_await t.async_wait(use_tuple);
     } else if (s.kind == K::Accept) {
       co_await open_connection();
-    } else if (s.kind == K::Close || s.kind == K::Drop) {
+    } else if (s.kind == K::Close || s.kind == K::CloseKeep || s.kind == K::Drop) {
       std::shared_ptr<Connection> c = co_await open_connection();
-      if (s.kind == K::Close) {
-        enqueue(c, {K::Close, {}});
+      if (s.kind != K::Drop) {
+        enqueue(c, {s.kind, {}});
       } else {
         drop(*c);
       }

@@ -49,7 +49,9 @@ ParsedStep parse_step(std::string_view line) {
   } else if (verb == "accept") {
     s.kind = Step::Kind::Accept;
   } else if (verb == "close") {
-    s.kind = Step::Kind::Close;
+    std::string_view how = word(rest);
+    if (!how.empty() && how != "keep") return bad("close takes only keep");
+    s.kind = how.empty() ? Step::Kind::Close : Step::Kind::CloseKeep;
   } else if (verb == "drop") {
     s.kind = Step::Kind::Drop;
   } else if (verb == "on") {

@@ -17,6 +17,7 @@ struct Step {
     Sleep,    // wait `ms`
     Accept,   // wait until a connection is open
     Close,    // close frame, then wait until the connection has ended
+    CloseKeep,  // close frame, but TCP stays open until the client ends it; then wait for that
     Drop,     // close the TCP connection without a close frame
     On,       // from now on answer every command `name` with `text`
     Off,      // forget the answers to `name`

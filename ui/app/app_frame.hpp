@@ -16,8 +16,9 @@ struct AppFramePaths {
   std::string daemon_socket;  // /tmp/quavermix.sock
 };
 
-// Builds the App from what start-up loaded. Should the fonts not draw (a main font without
-// outlines), the placeholder runs instead and the reason goes to `warnings` as "fonts: {}".
+// Builds the App from what start-up loaded. Should the fonts not make a set (start-up has
+// already refused main fonts that cannot draw), the placeholder runs instead and the reason
+// goes to `warnings` as "fonts: {}".
 std::unique_ptr<FrameApp> make_app_frame(AppStartup startup, const AppFramePaths& paths, std::ostream& warnings);
 
 }  // namespace quavermix::ui

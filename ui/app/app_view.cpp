@@ -51,14 +51,15 @@ void AppView::render(const App& app, Surface& surface) {
     if (app.tab != Tab::NowPlaying) {
       draw_mini_player(p, app.state, app.now_playing.cover_small ? &*app.now_playing.cover_small : nullptr, now_ms);
     }
-    if (app.tab == Tab::Home) {
-      // Home rows scroll up under the header; the header is drawn again over them.
+    if (app.tab == Tab::Home || app.tab == Tab::Settings) {
+      // Home and Settings rows scroll up under the header; the header is drawn again over them.
       surface.fill_rect(0, 0, 1280, kHeaderHeight, theme_.background);
       draw_tab_bar(p, app.tab, app.status);
     }
     draw_footer(p, tab_hints(app.tab));
+    // Only over Now playing itself: the start-up and connect screens have no queue to close.
+    if (app.tab == Tab::NowPlaying && app.now_playing.queue_open) draw_queue_overlay(p, app.now_playing, app.state);
   }
-  if (app.tab == Tab::NowPlaying && app.now_playing.queue_open) draw_queue_overlay(p, app.now_playing, app.state);
   if (app.menu.open) draw_menu_overlay(p, app.menu);
   if (app.toast) draw_toast(p, app.toast->text);
 }

@@ -156,7 +156,7 @@ class Gamepad {
   int fd_;
 };
 
-constexpr std::uint16_t kA = 305, kX = 308, kY = 307, kL1 = 310, kR1 = 311, kSelect = 314, kMenu = 316, kUp = 103,
+constexpr std::uint16_t kA = 305, kB = 304, kX = 308, kY = 307, kL1 = 310, kR1 = 311, kSelect = 314, kMenu = 316, kUp = 103,
                         kDown = 108, kLeft = 105, kRight = 106;
 
 ipc::State daemon_state() {
@@ -527,6 +527,31 @@ TEST_F(UiSystem, ShowsTheNowPlayingCover) {
   daemon->set_state(daemon_state());
   EXPECT_EQ(next_shot().rgb(60, 190), kRaised);
   EXPECT_EQ(slurp(work / "stderr.txt").find("cover: cannot decode"), std::string::npos);
+}
+
+// The queue view is part of Now playing: when the player stops being ready it goes with it, and
+// the connect screen shows no "B Close" that B would not do.
+TEST_F(UiSystem, QueueOverlayIsGoneOnTheConnectScreen) {
+  ASSERT_EQ(next_line(), R"({"cmd":"browse","id":1,"kind":{"kind":"home","refresh":false}})");
+  daemon->send(ipc::ServerMsg{ipc::BrowseReply{1, {ipc::HomeFeed{}}}});
+  pad->press(kSelect);
+  pad->press(kX);
+  {
+    const Shot shot = next_shot();
+    EXPECT_EQ(shot.rgb(10, 300), kDimmedBackground);
+    EXPECT_EQ(shot.rgb(1240, 100), kRaised);  // the queue panel
+  }
+  ipc::State connecting = daemon_state();
+  connecting.phase = ipc::Phase::Connecting;
+  daemon->set_state(connecting);
+  {
+    const Shot shot = next_shot();
+    EXPECT_EQ(shot.rgb(10, 300), kBackground);
+    EXPECT_EQ(shot.rgb(1240, 100), kBackground);
+    EXPECT_EQ(shot.rgb(1240, 300), kBackground);
+  }
+  pad->press(kB);  // B on the connect screen leaves the UI
+  EXPECT_EQ(ui->wait_exit(5s), std::optional<int>(0));
 }
 
 }  // namespace

@@ -7,12 +7,21 @@
 
 namespace quavermix::ui {
 
+namespace {
+
+Result<Font> outline_font(Result<Font> font) {
+  if (font && !font->scalable()) return Error{font->path().native() + ": not a scalable outline font"};
+  return font;
+}
+
+}  // namespace
+
 Result<LoadedFonts> load_fonts(const std::filesystem::path& fonts_dir, std::ostream& warnings) {
   auto library = FontLibrary::create();
   if (!library) return Error{fonts_dir.native() + ": " + library.error()};
   LoadedFonts fonts;
   for (std::string_view name : kMainFontFiles) {
-    auto font = load_font_file(*library, fonts_dir / name);
+    auto font = outline_font(load_font_file(*library, fonts_dir / name));
     if (!font) return Error{font.error()};
     fonts.main.push_back(std::move(*font));
   }
@@ -27,7 +36,7 @@ Result<LoadedFonts> load_fonts(const std::filesystem::path& fonts_dir, std::ostr
     if (ext != ".ttf" && ext != ".otf") continue;
     auto bytes = read_file(path);
     if (!bytes) continue;  // unreadable entries are skipped without a word
-    auto font = Font::parse(*library, path, std::move(*bytes));
+    auto font = outline_font(Font::parse(*library, path, std::move(*bytes)));
     if (font) {
       fonts.fallback.push_back(std::move(*font));
     } else {

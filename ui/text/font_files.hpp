@@ -23,7 +23,8 @@ struct LoadedFonts {
 };
 
 // Loads from `fonts_dir`; only a main font can fail it ("<path>: <cause>"). Fallback files
-// that do not parse are reported on `warnings` as "font {}: {}" lines.
+// that do not parse are reported on `warnings` as "font {}: {}" lines. The text engine draws
+// outlines only, so a face that parses without them (a bitmap font) counts as not parsing.
 Result<LoadedFonts> load_fonts(const std::filesystem::path& fonts_dir, std::ostream& warnings);
 
 }  // namespace quavermix::ui

@@ -26,10 +26,6 @@ FontSet::FontSet(std::array<Font, 3> main, std::vector<Font> fallbacks)
 
 Result<FontSet> FontSet::make(LoadedFonts fonts) {
   if (fonts.main.size() != 3) return Error{"three main fonts expected"};
-  for (const Font& f : fonts.main) {
-    if (!f.scalable()) return Error{f.path().native() + ": not a scalable outline font"};
-  }
-  std::erase_if(fonts.fallback, [](const Font& f) { return !f.scalable(); });
   return FontSet({std::move(fonts.main[0]), std::move(fonts.main[1]), std::move(fonts.main[2])},
                  std::move(fonts.fallback));
 }

@@ -23,8 +23,8 @@ class FontSet {
  public:
   FontSet(std::array<Font, 3> main, std::vector<Font> fallbacks);
 
-  // The set of the fonts start-up loaded. A main font that cannot draw outlines is the error
-  // ("<path>: not a scalable outline font"); such a fallback is left out.
+  // The set of the fonts start-up loaded (load_fonts has already refused faces without
+  // outlines); the error is only for a set without its three main fonts.
   static Result<FontSet> make(LoadedFonts fonts);
   // load_fonts of `fonts_dir`, then make.
   static Result<FontSet> load(const std::filesystem::path& fonts_dir, std::ostream& warnings);

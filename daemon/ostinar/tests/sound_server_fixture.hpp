@@ -7,9 +7,12 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/use_future.hpp>
 
+#include <chrono>
 #include <cstdlib>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/pactl.hpp"
@@ -19,6 +22,17 @@
 #include "testing/support/pulse_home.hpp"
 
 namespace quavermix::daemon {
+
+// Polls `ok` every 20 ms until it holds or `limit` has passed; false in the second case.
+template <class F>
+bool eventually(F&& ok, std::chrono::milliseconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!ok()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
 
 class SoundServerTest : public ::testing::Test {
  public:
@@ -45,10 +59,11 @@ class SoundServerTest : public ::testing::Test {
     ::setenv("PATH", old_path_.c_str(), 1);
   }
 
-  bool bring_up(std::optional<Child>& slot) {
-    return boost::asio::co_spawn(runtime_->io(), bring_up_sound_server(SoundServerSetup{config_, runtime_->blocking()}, slot),
-                                 boost::asio::use_future)
-        .get();
+  bool bring_up(std::optional<Child>& slot) { return start_bring_up(slot).get(); }
+  std::future<bool> start_bring_up(std::optional<Child>& slot, ChildPids* pids = nullptr) {
+    return boost::asio::co_spawn(runtime_->io(),
+                                 bring_up_sound_server(SoundServerSetup{config_, runtime_->blocking(), {}, pids}, slot),
+                                 boost::asio::use_future);
   }
   // pactl's answer, or its error text.
   std::string pactl(const std::vector<std::string>& args) {

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <thread>
 
 #include "daemon/base/log.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
@@ -85,12 +86,6 @@ TEST_F(SoundServerTest, UnsafeHomeIsRefused) {
          fs::create_symlink(h.string() + "-real", h);
        },
        "not a directory"},
-      {"open to others",
-       [](const fs::path& h) {
-         fs::create_directories(h);
-         ::chmod(h.c_str(), 0755);
-       },
-       "mode 0755, not 0700"},
       {"someone else's",
        [](const fs::path& h) {
          fs::create_directories(h);
@@ -110,12 +105,25 @@ TEST_F(SoundServerTest, UnsafeHomeIsRefused) {
     std::optional<Child> server;
     EXPECT_FALSE(bring_up(server));
     EXPECT_FALSE(server);
-    EXPECT_NE(log.text().find("warning cannot use " + home.string() + " as the PulseAudio home: " + c.why),
-              std::string::npos)
-        << log.text();
+    const std::string why = "cannot use " + home.string() + " as the PulseAudio home: " + c.why;
+    EXPECT_NE(log.text().find("warning " + why), std::string::npos) << log.text();
     EXPECT_EQ(log.text().find("pulseaudio started"), std::string::npos);
+    // Where the status text sends the user.
+    EXPECT_NE(testing::read_file(config_.cache_dir / "pulse.log").find(why + "\n"), std::string::npos);
   }
   if (::geteuid() != 0) GTEST_SKIP() << "the row with someone else's folder needs root";
+}
+
+// Left open to others by a crash or an older run, our own folder is made private again and used.
+TEST_F(SoundServerTest, OurHomeLeftOpenIsMadePrivateAgain) {
+  ASSERT_EQ(::chmod(config_.paths.pulse_home.c_str(), 0755), 0);
+  LogCapture log(log::ostinar());
+  std::optional<Child> server;
+  ASSERT_TRUE(bring_up(server)) << log.text() << testing::read_file(config_.cache_dir / "pulse.log");
+  struct stat st{};
+  ASSERT_EQ(::stat(config_.paths.pulse_home.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_EQ(log.text().find("cannot use"), std::string::npos) << log.text();
 }
 
 TEST_F(SoundServerTest, MissingHomeIsCreatedPrivate) {
@@ -136,8 +144,19 @@ TEST_F(SoundServerTest, ServerWithoutSocketIsKilledAfterItsWait) {
   fake.put_first_on_path();
   LogCapture log(log::ostinar());
   std::optional<Child> server;
+  ChildPids pids;
   auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(bring_up(server));
+  auto done = start_bring_up(server, &pids);
+  // Game detection skips the server from its spawn on, well before its socket wait ends.
+  std::vector<std::uint32_t> during;
+  while (during.empty() && std::chrono::steady_clock::now() - start < 3s) {
+    std::this_thread::sleep_for(20ms);
+    during = pids.get();
+  }
+  EXPECT_TRUE(log.has(fmt::format("info pulseaudio started on default (pid {})", during.empty() ? 0 : during[0])))
+      << log.text();
+  EXPECT_FALSE(done.get());
+  EXPECT_TRUE(pids.get().empty()) << "the killed server is no longer listed";
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, 4500ms);
   EXPECT_LT(took, 8s);

@@ -29,16 +29,6 @@ mode_t current_umask() {
   return m;
 }
 
-template <class F>
-bool eventually(F&& ok, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 class Supervisor : public SoundServerTest {
  public:
   void SetUp() override {
@@ -264,6 +254,18 @@ TEST_F(Supervisor, RepeatedFailuresAreToldOnce) {
     ::setenv("PATH", old_path_.c_str(), 1);
     tools_.put_first_on_path();
   }
+}
+
+// Game detection must skip the server holding the playback device even while no engine runs.
+TEST_F(Supervisor, SoundServerIsListedWhileTheEngineCannotStart) {
+  testing::write_file(config_.engine_dir / "ostinar", "not a program");
+  ::chmod((config_.engine_dir / "ostinar").c_str(), 0644);
+  start();
+  ASSERT_TRUE(eventually([&] { return log_.text().find("warning Không chạy được Ostinar") != std::string::npos; }, 8s))
+      << log_.text();
+  const auto pids = pids_->get();
+  ASSERT_EQ(pids.size(), 1u) << log_.text();
+  EXPECT_TRUE(log_.has(fmt::format("info pulseaudio started on default (pid {})", pids[0]))) << log_.text();
 }
 
 TEST_F(Supervisor, StopDuringAWaitEndsAtOnce) {

@@ -1,5 +1,9 @@
 // The WebSocket client against a real WebSocket peer: the fake engine, in-process.
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/websocket/stream.hpp>
 #include <boost/json/serialize.hpp>
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ostream_sink.h>
@@ -31,6 +35,67 @@ std::uint16_t closed_port() {
   boost::asio::ip::tcp::acceptor a(io, {boost::asio::ip::address_v4::loopback(), 0});
   return a.local_endpoint().port();
 }
+
+// A WebSocket peer that lets Beast do the handshake and then reads the client's frames off the
+// wire: how a message was cut into frames shows only there.
+class WirePeer {
+ public:
+  struct Frame {
+    bool fin = false;
+    int opcode = 0;
+    std::string payload;  // unmasked
+  };
+
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+  // Accepts one client and reads `n` frames, or fewer when the client stalls for `timeout`.
+  std::vector<Frame> frames(std::size_t n, std::chrono::milliseconds timeout = 5s) {
+    std::vector<Frame> out;
+    pollfd listening{acceptor_.native_handle(), POLLIN, 0};
+    if (::poll(&listening, 1, static_cast<int>(timeout.count())) != 1) return out;
+    boost::beast::websocket::stream<boost::asio::ip::tcp::socket> ws(io_);
+    acceptor_.accept(ws.next_layer());
+    ws.accept();
+    const int fd = ws.next_layer().native_handle();
+    auto take = [&](std::size_t count, std::string& into) {
+      while (count > 0) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, static_cast<int>(timeout.count())) != 1) return false;
+        char buf[8192];
+        const ssize_t got = ::recv(fd, buf, std::min(count, sizeof buf), 0);
+        if (got <= 0) return false;
+        into.append(buf, static_cast<std::size_t>(got));
+        count -= static_cast<std::size_t>(got);
+      }
+      return true;
+    };
+    while (out.size() < n) {
+      std::string head;
+      if (!take(2, head)) break;
+      Frame f;
+      f.fin = (head[0] & 0x80) != 0;
+      f.opcode = head[0] & 0x0F;
+      std::uint64_t len = head[1] & 0x7F;
+      const std::size_t extra = len == 126 ? 2 : len == 127 ? 8 : 0;
+      std::string ext;
+      if (extra && !take(extra, ext)) break;
+      if (extra) {
+        len = 0;
+        for (char ch : ext) len = len << 8 | static_cast<unsigned char>(ch);
+      }
+      std::string mask;
+      if ((head[1] & 0x80) && !take(4, mask)) break;
+      if (!take(static_cast<std::size_t>(len), f.payload)) break;
+      for (std::size_t i = 0; i < f.payload.size() && !mask.empty(); ++i) f.payload[i] ^= mask[i % 4];
+      out.push_back(std::move(f));
+    }
+    return out;
+  }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_{io_, {boost::asio::ip::address_v4::loopback(), 0}};
+};
 
 class WsClientTest : public ::testing::Test {
  protected:
@@ -92,6 +157,22 @@ TEST_F(WsClientTest, OpensWithAuthAndStateThenWritesQueuedCommands) {
   EXPECT_NE(logged().find("ostinar websocket connected"), std::string::npos);
 }
 
+TEST_F(WsClientTest, EveryCommandIsOneTextFrameWhateverItsLength) {
+  WirePeer peer;
+  EngineHandle h = start(peer.port());
+  const std::string uri = "spotify:track:" + std::string(5000 - 14, 'x');
+  send_engine_command(h, "play", boost::json::object{{"uri", uri}});
+  const auto frames = peer.frames(3);
+  ASSERT_EQ(frames.size(), 3u);
+  for (const auto& f : frames) {
+    EXPECT_TRUE(f.fin);
+    EXPECT_EQ(f.opcode, 1) << "a text frame";
+  }
+  EXPECT_EQ(frames[0].payload, kAuth);
+  EXPECT_EQ(frames[1].payload, kState);
+  EXPECT_EQ(frames[2].payload, R"({"command":"play","type":"command","uri":")" + uri + "\"}");
+}
+
 TEST_F(WsClientTest, TextFramesBecomeEventsAndBadOnesAreOnlyLogged) {
   EngineHandle h = start(engine_.port());
   expect_event<EngineEvent::Connected>();
@@ -114,20 +195,32 @@ TEST_F(WsClientTest, TextFramesBecomeEventsAndBadOnesAreOnlyLogged) {
 }
 
 TEST_F(WsClientTest, ReconnectsAfterTheEngineDropsTheConnection) {
-  for (const char* how : {"drop", "close"}) {
+  // "close keep": the engine sends a close frame and then leaves TCP open; the client must not
+  // wait for the engine to drop it.
+  for (const char* how : {"drop", "close", "close keep"}) {
     SCOPED_TRACE(how);
+    log_.str("");
     FakeEngine engine{FakeEngine::Options{}};
     EngineHandle h = start(engine.port());
     expect_event<EngineEvent::Connected>();
     ASSERT_TRUE(engine.wait_received(2, 5s));
     ASSERT_TRUE(engine.run_line(how));
-    expect_event<EngineEvent::Disconnected>();
+    const auto closed_at = std::chrono::steady_clock::now();
+    auto ended = next_event(3s);
+    ASSERT_TRUE(ended) << "no event after the engine ended the connection";
+    EXPECT_TRUE(std::holds_alternative<EngineEvent::Disconnected>(ended->value)) << ended->value.index();
+    EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 500ms);
+    EXPECT_NE(logged().find("ostinar websocket closed"), std::string::npos);
     // Queued during the pause after a close: survives and follows the opening frames.
     send_engine_command(h, "pause");
     expect_event<EngineEvent::Connected>();
+    const auto reconnect = std::chrono::steady_clock::now() - closed_at;
+    EXPECT_GE(reconnect, 900ms);
+    EXPECT_LT(reconnect, 2s);
     ASSERT_TRUE(engine.wait_received(5, 5s));
     EXPECT_EQ(engine.received(), (std::vector<std::string>{kAuth, kState, kAuth, kState, kPause}));
-    EXPECT_NE(logged().find("ostinar websocket closed"), std::string::npos);
+    EXPECT_TRUE(engine.wait_idle(1s)) << "the first connection is still open";
+    EXPECT_EQ(engine.connections(), 2);
   }
 }
 

@@ -26,6 +26,7 @@ TEST(FakeEngineScript, ParsesSteps) {
       {"sleep 250", K::Sleep, "", "", 250},
       {"accept", K::Accept, "", "", 0},
       {"close", K::Close, "", "", 0},
+      {"close keep", K::CloseKeep, "", "", 0},
       {"drop", K::Drop, "", "", 0},
       {R"(on get_auth_state {"type":"auth_state"})", K::On, "get_auth_state", R"({"type":"auth_state"})", 0},
       {"off get_auth_state", K::Off, "get_auth_state", "", 0},
@@ -52,7 +53,7 @@ TEST(FakeEngineScript, SkipsBlankAndCommentLinesAndRejectsBadOnes) {
     EXPECT_FALSE(p.step) << line;
     EXPECT_TRUE(p.error.empty()) << line;
   }
-  for (const char* line : {"jump", "sleep", "sleep x", "expect", "on get_state", "exit x"}) {
+  for (const char* line : {"jump", "sleep", "sleep x", "expect", "on get_state", "exit x", "close soon"}) {
     ParsedStep p = parse_step(line);
     EXPECT_FALSE(p.step) << line;
     EXPECT_FALSE(p.error.empty()) << line;

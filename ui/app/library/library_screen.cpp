@@ -5,14 +5,16 @@
 namespace quavermix::ui {
 namespace {
 
-// A page replaces the items; an error only shows its message.
-void take_page(App& app, ItemList& target, ipc::BrowseResult::Value& result) {
+// A page replaces the items of the list that asked, while that list is still open (`target`
+// null: the user has left it); an error shows its message either way.
+void take_page(App& app, ItemList* target, ipc::BrowseResult::Value& result) {
   using R = ipc::BrowseResult;
   if (auto* page = std::get_if<R::Page>(&result)) {
-    target.items = std::move(page->items);
-    target.total = page->total;
-    target.loading = false;
-    target.loaded = true;
+    if (!target) return;
+    target->items = std::move(page->items);
+    target->total = page->total;
+    target->loading = false;
+    target->loaded = true;
   } else if (auto* error = std::get_if<R::Error>(&result)) {
     app.show_toast(std::move(error->message));
   }
@@ -91,11 +93,11 @@ void LibraryScreen::handle_detail_keys(App& app, const Keys& keys) {
 }
 
 void LibraryScreen::apply_result(App& app, const PendingBrowse::LibraryList& slot, ipc::BrowseResult::Value result) {
-  if (slot.category == category) take_page(app, list, result);
+  take_page(app, slot.category == category ? &list : nullptr, result);
 }
 
 void LibraryScreen::apply_result(App& app, const PendingBrowse::Detail& slot, ipc::BrowseResult::Value result) {
-  if (is_open(slot)) take_page(app, detail->list, result);
+  take_page(app, is_open(slot) ? &detail->list : nullptr, result);
 }
 
 void LibraryScreen::on_disconnect(const PendingBrowse::LibraryList& slot) {

@@ -64,13 +64,14 @@ void handle_keyboard(App& app, SearchScreen& search, const Keys& keys) {
 void handle_list(App& app, SearchScreen& search, const Keys& keys) {
   const bool on_history = search.shows_history();
   const auto back_to_keyboard = [&] { search.focus = SearchFocus::Keyboard; };
+  // Every key of the frame is still handled after Up has given the focus back to the keyboard.
   if (app.key_repeat(keys, Button::Up)) {
     std::size_t& cursor = on_history ? search.history_cursor : search.results.cursor;
     if (cursor == 0) {
       back_to_keyboard();
-      return;
+    } else {
+      --cursor;
     }
-    --cursor;
   }
   if (app.key_repeat(keys, Button::Down)) {
     if (on_history) {

@@ -166,6 +166,29 @@ TEST(AppReplies, LatePageForAnotherListIsDropped) {
   EXPECT_TRUE(h.app.library.detail->list.loaded);
 }
 
+// Only the page of a list the user has left is dropped: its error still shows.
+TEST(AppReplies, LateErrorForAListTheUserLeftStillShowsItsToast) {
+  Harness h;
+  h.connect();
+  h.reply(h.app.pending_id, feed_of(1));
+  h.app.tab = Tab::Library;
+  h.frame();  // Playlists requested
+  const auto playlists_id = h.app.pending_id;
+  h.app.library.category = LibraryCategory::Albums;
+  h.app.library.list = ItemList{};
+  h.reply(playlists_id, Res::Error{"Lỗi danh sách"});
+  EXPECT_EQ(h.toast_text(), "Lỗi danh sách");
+
+  h.app.library.detail = Detail{"pl1", "One", {}, DetailKind::Playlist, false};
+  h.reply(h.app.pending_id, page({}));  // Albums, asked for meanwhile; then the detail is asked for
+  ASSERT_TRUE(h.app.pending);
+  const auto detail_id = h.app.pending_id;
+  h.app.library.detail.reset();  // closed before its answer
+  h.reply(detail_id, Res::Error{"Lỗi chi tiết"});
+  EXPECT_EQ(h.toast_text(), "Lỗi chi tiết");
+  EXPECT_FALSE(h.app.library.detail);
+}
+
 TEST(AppReplies, LostConnectionReleasesRequestsAndLoadingFlags) {
   struct Case {
     const char* name;

@@ -224,6 +224,30 @@ TEST_F(Search, ResultListPlaysAndUpLeavesAtTheTop) {
   EXPECT_EQ(h.app.search.focus, SearchFocus::Keyboard);
 }
 
+// Up at the top hands the focus back, and the A or B of the same frame still acts as the list's.
+TEST_F(Search, AOrBWithTheUpThatLeavesTheListStillAct) {
+  h.app.search.keyboard_row = 3;
+  h.press(B::Down);  // into the history
+  ASSERT_EQ(h.app.search.focus, SearchFocus::List);
+  auto id = h.app.next_request_id;
+  h.press(B::Up, B::A);
+  EXPECT_EQ(h.app.search.focus, SearchFocus::Keyboard);
+  EXPECT_EQ(h.take_lines(), Lines{search_line(id, "old one")});
+  h.reply(h.app.pending_id, ipc::BrowseResult::Search{{browse_item("t1"), browse_item("t2")}, {}, {}, {}});
+
+  h.press(B::Down);  // into the results
+  ASSERT_EQ(h.app.search.focus, SearchFocus::List);
+  h.press(B::Up, B::A);
+  EXPECT_EQ(h.app.search.focus, SearchFocus::Keyboard);
+  EXPECT_EQ(h.take_lines(), Lines{line_of(C{C::PlayTracks{{"t1", "t2"}, 0}})});
+
+  h.press(B::Down);
+  h.press(B::Up, B::B);  // the list's B: the focus stays on the keyboard, the tab on Search
+  EXPECT_EQ(h.app.search.focus, SearchFocus::Keyboard);
+  EXPECT_EQ(h.app.tab, Tab::Search);
+  EXPECT_TRUE(h.take_lines().empty());
+}
+
 TEST_F(Search, DownOnLastRowWithoutResultsStays) {
   h.app.search.query = "abc";
   h.app.search.keyboard_row = 3;

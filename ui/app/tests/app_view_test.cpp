@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ui/app/app_view.hpp"
+#include "ui/app/chrome.hpp"
 #include "ui/app/painter.hpp"
 #include "ui/app/settings/settings_view.hpp"
 #include "ui/app/tests/app_harness.hpp"
@@ -243,6 +244,47 @@ TEST(SettingsLabels, Table) {
   }
   EXPECT_TRUE(setting_is_current({S::SleepTimer{}}, std::nullopt, Lang::En));
   EXPECT_FALSE(setting_is_current({S::Quality{ipc::Quality::High}}, std::nullopt, Lang::En));
+}
+
+// Rows scrolled up under the tab bar are not drawn over it.
+TEST_F(View, ScrolledSettingsStayBelowTheTabBar) {
+  auto s = apptest::ready_state();
+  s.available_outputs = {{"a", "A"}, {"b", "B"}, {"c", "C"}, {"d", "D"}};
+  ready(s);
+  h.app.tab = Tab::Settings;
+  render();
+  const Surface unscrolled = surface;
+  h.app.settings.cursor = 14;  // scrolls the quality rows up to y = 28 and above
+  render();
+  for (int y = 0; y < kHeaderHeight; ++y) {
+    for (int x = 0; x < 1280; ++x) {
+      ASSERT_EQ(at(x, y), unscrolled.at(static_cast<std::size_t>(x), static_cast<std::size_t>(y))) << x << "," << y;
+    }
+  }
+  EXPECT_EQ(at(30, 556 + 22), theme.panel);  // the list itself did scroll
+}
+
+// The queue view belongs to Now playing: a lost player takes it off the screen, and B there
+// leaves the UI as the start-up and connect screens say.
+TEST_F(View, QueueOverlayOnlyWhileNowPlayingIsShown) {
+  ready(with_track(1000, 0));
+  h.app.tab = Tab::NowPlaying;
+  h.press(B::X);
+  render();
+  ASSERT_EQ(at(1240, 100), theme.raised);  // the panel
+  auto connecting = with_track(1000, 0);
+  connecting.phase = ipc::Phase::Connecting;
+  h.deliver(connecting);
+  ASSERT_TRUE(h.app.now_playing.queue_open);
+  render();
+  EXPECT_NE(at(1240, 100), theme.raised);
+  EXPECT_EQ(at(1275, 300), theme.background) << "not dimmed";
+  h.wire->close();
+  h.frame();
+  ASSERT_FALSE(h.app.state);
+  render();
+  EXPECT_NE(at(1240, 100), theme.raised);
+  EXPECT_EQ(at(1275, 300), theme.background) << "not dimmed";
 }
 
 TEST_F(View, QueueOverlayWindowFollowsTheCursor) {

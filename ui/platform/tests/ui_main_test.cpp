@@ -7,6 +7,7 @@
 #include "ui/platform/placeholder_app.hpp"
 #include "ui/platform/tests/fake_kernel.hpp"
 #include "ui/platform/tests/temp_dir.hpp"
+#include "ui/text/tests/bitmap_font.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -83,6 +84,21 @@ TEST_F(UiMainTest, LaterCandidatesAreTriedAndAMissingMainFontExitsWithStatus1) {
   std::filesystem::create_directories(tmp / "package" / "res" / "fonts");
   EXPECT_EQ(run(), 1);
   EXPECT_EQ(err.str(), "fonts: package/res/fonts/BeVietnamPro-Regular.ttf: No such file or directory\n");
+  EXPECT_FALSE(started);
+}
+
+// A main font that opens but cannot draw would leave a screen nobody can leave.
+TEST_F(UiMainTest, MainFontWithoutOutlinesExitsWithStatus1) {
+  if (!std::filesystem::exists(kRealRes / "fonts" / "BeVietnamPro-Bold.ttf")) GTEST_SKIP() << "run scripts/setup";
+  const auto fonts = tmp / "res" / "fonts";
+  std::filesystem::create_directories(fonts);
+  std::filesystem::copy_file(kRealRes / "fonts" / "BeVietnamPro-Regular.ttf", fonts / "BeVietnamPro-Regular.ttf");
+  std::filesystem::copy_file(kRealRes / "fonts" / "BeVietnamPro-SemiBold.ttf", fonts / "BeVietnamPro-SemiBold.ttf");
+  testing::write_bitmap_font(fonts / "BeVietnamPro-Bold.ttf");
+  env.res = (tmp / "res").string();
+  EXPECT_EQ(run(), 1);
+  EXPECT_EQ(out.str(), "Quavermix UI 0.1.0\n");
+  EXPECT_EQ(err.str(), "fonts: " + (fonts / "BeVietnamPro-Bold.ttf").string() + ": not a scalable outline font\n");
   EXPECT_FALSE(started);
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ui/platform/tests/temp_dir.hpp"
+#include "ui/text/tests/bitmap_font.hpp"
 
 namespace quavermix::ui {
 namespace {
@@ -35,6 +36,7 @@ TEST_F(LoadFonts, MainFontsAndFallbacksInNameOrder) {
   fallback("d.txt");
   std::ofstream(fonts / "fallback" / "e.ttf") << std::string(4096, 'x');  // no font format
   std::filesystem::create_directories(fonts / "fallback" / "f.ttf");  // cannot be read
+  testing::write_bitmap_font(fonts / "fallback" / "g.ttf");          // opens, but has no outlines
   auto loaded = load_fonts(fonts.path(), err);
   ASSERT_TRUE(loaded) << loaded.error();
   ASSERT_EQ(loaded->main.size(), 3u);
@@ -44,7 +46,8 @@ TEST_F(LoadFonts, MainFontsAndFallbacksInNameOrder) {
   EXPECT_EQ(loaded->fallback[0].path().filename(), "a.ttf");
   EXPECT_EQ(loaded->fallback[1].path().filename(), "b.otf");
   EXPECT_NE(FT_Get_Char_Index(loaded->fallback[0].face(), 0x2190), 0u);  // an arrow DejaVu has
-  EXPECT_EQ(err.str(), "font " + (fonts / "fallback" / "e.ttf").string() + ": unknown file format\n");
+  EXPECT_EQ(err.str(), "font " + (fonts / "fallback" / "e.ttf").string() + ": unknown file format\n" +
+                          "font " + (fonts / "fallback" / "g.ttf").string() + ": not a scalable outline font\n");
 }
 
 TEST_F(LoadFonts, NoFallbackFolderMeansNoFallbacks) {
@@ -64,6 +67,11 @@ TEST_F(LoadFonts, MissingOrBrokenMainFontFails) {
   loaded = load_fonts(fonts.path(), err);
   ASSERT_FALSE(loaded);
   EXPECT_EQ(loaded.error(), (fonts / "BeVietnamPro-SemiBold.ttf").string() + ": unknown file format");
+
+  testing::write_bitmap_font(fonts / "BeVietnamPro-SemiBold.ttf");
+  loaded = load_fonts(fonts.path(), err);
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), (fonts / "BeVietnamPro-SemiBold.ttf").string() + ": not a scalable outline font");
 }
 
 }  // namespace
