@@ -12,9 +12,13 @@
 // - 2 Asio workers (Runtime::io): the IPC listener and its connections, each run's engine
 //   WebSocket client and supervisor, the signal set. They never block: anything that may
 //   wait goes to the blocking pool.
-// - the blocking pool (Runtime::blocking): browse answers, the supervisor's tool runs, sleeps
-//   and sound server bring-up, the rumble pulse, the cover and track-details jobs (which
-//   report back on the command channel). Anything here may block.
+// - browse threads (Runtime::browse_threads): one per browse in flight (a connection has at
+//   most one; up to 32 at once), so a browse stalled on the network holds up only its own
+//   connection.
+// - supervisor threads (Runtime::supervisor_blocking): the supervisor's tool runs, sleeps and
+//   sound server bring-up, apart from browsing so an engine restart never waits behind it.
+// - the blocking pool (Runtime::blocking): the rumble pulse, the cover and track-details jobs
+//   (which report back on the command channel), the widget's like. Anything here may block.
 // - one input thread per /dev/input/event* device, blocked in read(); they only forward the
 //   SELECT and START buttons, drained on the 100 ms tick, and end with their device.
 // - one reaper thread per child process (process/child), blocked waiting for that pid alone.
