@@ -19,11 +19,10 @@ std::uint32_t rounded_advance(const CachedGlyph* g) {
 const CachedGlyph* glyph_cache_get(WidgetText& text, FontId font, std::uint32_t ch, std::uint16_t size) {
   const GlyphKey key{ch, static_cast<std::uint8_t>(font), size};
   if (auto it = text.glyphs.find(key); it != text.glyphs.end()) return &it->second;
-  const std::optional<WidgetFont>& f = font == FontId::Bold ? text.font_bold : text.font_regular;
+  std::optional<Font>& f = font == FontId::Bold ? text.font_bold : text.font_regular;
   if (!f) return nullptr;
-  std::optional<CachedGlyph> g = f->rasterise(ch, size);
-  if (!g) g.emplace();  // the rasteriser gave nothing: an empty glyph, so it is not asked again
-  return &text.glyphs.emplace(key, std::move(*g)).first->second;
+  // A glyph the rasteriser refuses is cached empty, so it is not asked again.
+  return &text.glyphs.emplace(key, f->rasterize(f->glyph_index(ch), size)).first->second;
 }
 
 std::uint32_t text_width(WidgetText& text, FontId font, std::string_view s, std::uint16_t size) {

@@ -30,8 +30,8 @@ struct GlyphKeyHash {
 enum class FontId : std::uint8_t { Regular = 0, Bold = 1 };
 
 struct WidgetText {
-  std::optional<WidgetFont> font_regular;
-  std::optional<WidgetFont> font_bold;
+  std::optional<Font> font_regular;
+  std::optional<Font> font_bold;
   std::unordered_map<GlyphKey, CachedGlyph, GlyphKeyHash> glyphs;
 };
 

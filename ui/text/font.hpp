@@ -1,84 +1,21 @@
-// One parsed TrueType/OpenType face (FreeType), owning its file bytes. It answers what the
-// text engine asks of a font: glyph index of a character, units per em, the ascent of its
-// horizontal line metrics, and an 8-bit coverage raster of a glyph at a pixel size.
+// How the UI's text engine asks for its faces (common/font.hpp): unhinted outlines from a load
+// scale of 40 pixels, with the unrounded advances it adds up itself.
 #pragma once
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
-#include <string>
-#include <vector>
 
+#include "common/font.hpp"
 #include "common/result.hpp"
 
 namespace quavermix::ui {
 
-struct GlyphRaster {
-  std::int32_t xmin = 0;  // left edge from the pen, pixels
-  std::int32_t ymin = 0;  // bottom edge above the baseline, pixels (y up)
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-  float advance_width = 0;  // unhinted, not rounded
-  std::vector<std::uint8_t> coverage;  // width * height, row-major, 255 = covered
-};
-
-// One FreeType instance shared by every face made from it; it outlives them all.
-class FontLibrary {
- public:
-  static Result<std::shared_ptr<FontLibrary>> create();
-  ~FontLibrary();
-  FontLibrary(const FontLibrary&) = delete;
-  FontLibrary& operator=(const FontLibrary&) = delete;
-  FT_Library get() const { return lib_; }
-
- private:
-  explicit FontLibrary(FT_Library lib) : lib_(lib) {}
-  FT_Library lib_;
-};
-
 inline constexpr FT_UInt kFontLoadPixels = 40;
+inline constexpr FontRendering kUiFontRendering{kFontLoadPixels, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP, true};
 
-class Font {
- public:
-  // Parses face 0 of a whole font file at the load scale. The error is "<path>: <cause>".
-  static Result<Font> parse(std::shared_ptr<FontLibrary> library, std::filesystem::path path, std::string bytes);
-
-  Font(Font&&) noexcept = default;
-  // The old face goes before its bytes and its library.
-  Font& operator=(Font&& other) noexcept;
-
-  FT_Face face() const { return face_.get(); }
-  const std::filesystem::path& path() const { return path_; }
-  // The text engine draws outlines only: a bitmap-only face parses but cannot draw.
-  bool scalable() const;
-
-  // 0 when the font has no glyph for the character.
-  std::uint32_t glyph_index(std::uint32_t ch) const;
-  std::uint16_t units_per_em() const;
-  // Ascent in font units, when the font has horizontal line metrics.
-  std::optional<float> ascent() const;
-  // Never fails: a glyph the rasteriser refuses comes back empty.
-  GlyphRaster rasterize(std::uint32_t glyph_index, std::uint16_t px);
-
- private:
-  struct FaceDone {
-    void operator()(FT_Face f) const { FT_Done_Face(f); }
-  };
-  Font() = default;
-
-  std::shared_ptr<FontLibrary> library_;  // declared first: destroyed after the face
-  std::filesystem::path path_;
-  std::string bytes_;  // the face reads from these for its whole life
-  std::unique_ptr<FT_FaceRec_, FaceDone> face_;
-  std::uint16_t current_px_ = 0;
-};
-
-// Reads the whole file and parses it. The error is "<path>: <cause>", the cause the system's
-// text for a read failure or the rasteriser's for a parse failure.
-Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path);
+// common load_font_file with the UI's rendering.
+inline Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path) {
+  return quavermix::load_font_file(library, path, kUiFontRendering);
+}
 
 }  // namespace quavermix::ui

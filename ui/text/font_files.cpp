@@ -36,7 +36,7 @@ Result<LoadedFonts> load_fonts(const std::filesystem::path& fonts_dir, std::ostr
     if (ext != ".ttf" && ext != ".otf") continue;
     auto bytes = read_file(path);
     if (!bytes) continue;  // unreadable entries are skipped without a word
-    auto font = outline_font(Font::parse(*library, path, std::move(*bytes)));
+    auto font = outline_font(Font::parse(*library, path, std::move(*bytes), kUiFontRendering));
     if (font) {
       fonts.fallback.push_back(std::move(*font));
     } else {

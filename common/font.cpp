@@ -1,4 +1,4 @@
-#include "ui/text/font.hpp"
+#include "common/font.hpp"
 
 #include FT_TRUETYPE_TABLES_H
 
@@ -6,7 +6,7 @@
 
 #include "common/files.hpp"
 
-namespace quavermix::ui {
+namespace quavermix {
 namespace {
 
 const char* freetype_error_text(FT_Error code) {
@@ -35,8 +35,10 @@ Result<std::shared_ptr<FontLibrary>> FontLibrary::create() {
 
 FontLibrary::~FontLibrary() { FT_Done_FreeType(lib_); }
 
-Result<Font> Font::parse(std::shared_ptr<FontLibrary> library, std::filesystem::path path, std::string bytes) {
+Result<Font> Font::parse(std::shared_ptr<FontLibrary> library, std::filesystem::path path, std::string bytes,
+                         const FontRendering& rendering) {
   Font font;
+  font.rendering_ = rendering;
   font.library_ = std::move(library);
   font.path_ = std::move(path);
   font.bytes_ = std::move(bytes);
@@ -46,7 +48,7 @@ Result<Font> Font::parse(std::shared_ptr<FontLibrary> library, std::filesystem::
     return Error{font.path_.native() + ": " + freetype_error_text(e)};
   font.face_.reset(face);
   // Bitmap-only faces may refuse a scalable size; rasterize sets its own sizes anyway.
-  FT_Set_Pixel_Sizes(face, 0, kFontLoadPixels);
+  if (rendering.load_pixels != 0) FT_Set_Pixel_Sizes(face, 0, rendering.load_pixels);
   return font;
 }
 
@@ -57,6 +59,7 @@ Font& Font::operator=(Font&& other) noexcept {
     path_ = std::move(other.path_);
     bytes_ = std::move(other.bytes_);
     face_ = std::move(other.face_);
+    rendering_ = other.rendering_;
     current_px_ = other.current_px_;
   }
   return *this;
@@ -81,9 +84,11 @@ GlyphRaster Font::rasterize(std::uint32_t glyph_index, std::uint16_t px) {
     if (FT_Set_Pixel_Sizes(face, 0, px)) return out;
     current_px_ = px;
   }
-  if (FT_Load_Glyph(face, glyph_index, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP)) return out;
+  if (FT_Load_Glyph(face, glyph_index, rendering_.load_flags)) return out;
   FT_GlyphSlot slot = face->glyph;
-  out.advance_width = static_cast<float>(slot->linearHoriAdvance) / 65536.0f;
+  out.advance_width = rendering_.linear_advance ? static_cast<float>(slot->linearHoriAdvance) / 65536.0f
+                                                : static_cast<float>(slot->advance.x) / 64.0f;
+  // A glyph loaded with FT_LOAD_RENDER is a bitmap already, which FT_Render_Glyph leaves as it is.
   if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) || slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY) return out;
   const FT_Bitmap& bm = slot->bitmap;
   out.xmin = slot->bitmap_left;
@@ -99,10 +104,11 @@ GlyphRaster Font::rasterize(std::uint32_t glyph_index, std::uint16_t px) {
   return out;
 }
 
-Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path) {
+Result<Font> load_font_file(const std::shared_ptr<FontLibrary>& library, const std::filesystem::path& path,
+                            const FontRendering& rendering) {
   auto bytes = read_file(path);
   if (!bytes) return Error{path.native() + ": " + bytes.error()};
-  return Font::parse(library, path, std::move(bytes).value());
+  return Font::parse(library, path, std::move(bytes).value(), rendering);
 }
 
-}  // namespace quavermix::ui
+}  // namespace quavermix
