@@ -331,6 +331,8 @@ void EventLoop::tick_100() {
 // The widget's buttons go through the same translation as a UI's commands, but do not count
 // as a UI command for the authentication message.
 void EventLoop::widget_words() {
+  // Most ticks bring no word: build nothing for them.
+  if (!s_.widget_words.has_item()) return;
   WidgetPeers peers{s_.state, session_.running(), {}, {}, {}};
   peers.send_command = [this](const ipc::Command& command, const ipc::State& snapshot) {
     if (EngineHandle* engine = session_.engine()) engine_commands_for(*engine, command, snapshot);
