@@ -1,6 +1,5 @@
 #include "daemon/widget/widget_setup.hpp"
 
-#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -31,13 +30,6 @@ namespace json = boost::json;
 constexpr std::array<std::string_view, 10> kSkinBases = {
     "btn-sequence", "btn-cycle", "btn-single-cycle", "btn-random",       "btn-prev",
     "btn-play",     "btn-pause", "ic-next",          "btn-add-favorite", "btn-added-favorite"};
-
-Result<json::value> parse_json(std::string_view text) {
-  boost::system::error_code ec;
-  json::value v = json::parse(text, ec);
-  if (ec) return Error{ec.message()};
-  return v;
-}
 
 bool is_regular_no_follow(const fs::path& p) {
   struct stat st {};
@@ -96,7 +88,7 @@ Status check_widget_installed(const SystemPaths& paths) {
   auto text = read_file(files.registration);
   if (text && !ipc::is_valid_utf8(*text)) text = Error{"stream did not contain valid UTF-8"};
   if (!text) return Error{fmt::format("widget not installed ({}: {})", reg, text.error())};
-  auto doc = parse_json(*text);
+  auto doc = parse_launcher_json(*text);
   if (!doc) return Error{fmt::format("{} is not valid JSON: {}", reg, doc.error())};
 
   const std::string dir = paths.widget_canvas_dir.string();
@@ -110,7 +102,7 @@ Status check_widget_installed(const SystemPaths& paths) {
   const std::string layout_path = paths.osd_layout.string();
   auto layout = read_layout_checked(paths.osd_layout);
   if (!layout) return Error{layout.error()};
-  auto layout_doc = parse_json(*layout);
+  auto layout_doc = parse_launcher_json(*layout);
   if (!layout_doc) return Error{fmt::format("{} is not valid JSON: {}", layout_path, layout_doc.error())};
   auto packages = widget_packages(*layout_doc);
   if (!packages) return Error{fmt::format("{} has no widget list", layout_path)};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "daemon/base/log.hpp"
+#include "daemon/widget/layout_edit.hpp"
 #include "daemon/widget/tests/widget_fixtures.hpp"
 #include "daemon/widget/widget_setup.hpp"
 #include "testing/support/log_capture.hpp"
@@ -77,6 +78,19 @@ TEST_F(WidgetSetup, InstallationChecksInOrder) {
     EXPECT_EQ(log.text(), off(checked.error()) + "\n");
     EXPECT_FALSE(fs::exists(console_.paths().widget_canvas_dir));  // nothing made under /tmp
   }
+}
+
+// The layout edit and the start-up check read the launcher's JSON alike: a layout the install
+// accepts is one the widget starts with, also nested deeper than a parser's usual default.
+TEST_F(WidgetSetup, DeepLayoutInstalledByTheEditPassesTheStartUpCheck) {
+  console_.install();
+  std::string deep = "1";
+  for (int level = 0; level < 35; ++level) deep = "[" + deep + "]";  // 36 levels with the top object
+  console_.write_layout(R"({"widgetlist": [{"package": "com.trimui.osd.app.musicplayer"}], "deep": )" + deep + "}");
+  EXPECT_EQ(edit_osd_layout(console_.paths().osd_layout, kStockWidgetPackage, kOurWidgetPackage, true),
+            (OsdEditOutcome{OsdEditOutcome::Kind::Changed, {}}));
+  Status checked = check_widget_installed(console_.paths());
+  EXPECT_TRUE(checked) << checked.error();
 }
 
 TEST_F(WidgetSetup, ReadyWidgetWithItsFilesAndSkins) {
