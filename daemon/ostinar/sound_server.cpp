@@ -1,13 +1,9 @@
 #include "daemon/ostinar/sound_server.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
-#include <cerrno>
 #include <chrono>
 #include <system_error>
 
@@ -15,6 +11,7 @@
 
 #include "common/files.hpp"
 #include "daemon/base/log.hpp"
+#include "daemon/base/own_mode.hpp"
 #include "daemon/base/path_exists.hpp"
 #include "daemon/ostinar/pulse_script.hpp"
 #include "daemon/base/rotating_log.hpp"
@@ -49,24 +46,7 @@ std::vector<std::string> pulseaudio_args(const fs::path& script) {
           "--log-target=stderr"};
 }
 
-Status ensure_private_home(const fs::path& home) {
-  std::error_code ec;
-  fs::create_directories(home.parent_path(), ec);
-  if (::mkdir(home.c_str(), 0700) == 0) {
-    // Whatever the umask left, the folder is ours alone.
-    ::chmod(home.c_str(), 0700);
-  } else if (errno != EEXIST) {
-    return Error{errno_text(errno)};
-  }
-  struct stat st{};
-  if (::lstat(home.c_str(), &st) != 0) return Error{errno_text(errno)};
-  if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
-  if (st.st_uid != ::geteuid()) return Error{fmt::format("owned by uid {}, not {}", st.st_uid, ::geteuid())};
-  // Ours but left wider (a crash, an older run): made private again, which only we may do.
-  if ((st.st_mode & 07777) != 0700 && ::chmod(home.c_str(), 0700) != 0)
-    return Error{fmt::format("mode {:04o}, cannot make it 0700: {}", st.st_mode & 07777, errno_text(errno))};
-  return ok_status();
-}
+Status ensure_private_home(const fs::path& home) { return ensure_own_dir(home, 0700); }
 
 boost::asio::awaitable<bool> bring_up_sound_server(SoundServerSetup setup, std::optional<Child>& slot) {
   const EngineConfig& c = setup.config;

@@ -17,15 +17,6 @@ namespace {
 
 namespace json = boost::json;
 
-Result<json::value> parse_layout(std::string_view text) {
-  json::parse_options opts;
-  opts.max_depth = 128;
-  boost::system::error_code ec;
-  json::value v = json::parse(text, ec, {}, opts);
-  if (ec) return Error{ec.message()};
-  return v;
-}
-
 bool holds(const std::vector<std::string>& list, std::string_view s) {
   return std::find(list.begin(), list.end(), s) != list.end();
 }
@@ -60,6 +51,15 @@ std::string printed(const OsdEditOutcome& outcome) {
   return "Skipped(" + quoted_literal(outcome.reason) + ")";
 }
 
+Result<json::value> parse_launcher_json(std::string_view text) {
+  json::parse_options opts;
+  opts.max_depth = 128;
+  boost::system::error_code ec;
+  json::value v = json::parse(text, ec, {}, opts);
+  if (ec) return Error{ec.message()};
+  return v;
+}
+
 Result<std::string> read_layout_checked(const std::filesystem::path& path) {
   const std::string shown = path.string();
   struct stat st {};
@@ -89,7 +89,7 @@ std::optional<std::vector<std::string>> widget_packages(const json::value& layou
 }
 
 SwapResult swap_widget_package(std::string_view text, std::string_view from, std::string_view to) {
-  auto before = parse_layout(text);
+  auto before = parse_launcher_json(text);
   if (!before) return Error{fmt::format("not valid JSON: {}", before.error())};
   auto packages = widget_packages(*before);
   if (!packages) return Error{"no \"widgetlist\" array"};
@@ -97,7 +97,7 @@ SwapResult swap_widget_package(std::string_view text, std::string_view from, std
   if (!holds(*packages, from)) return Error{fmt::format("{} is not in the widget list", from)};
 
   std::string edited = replace_quoted(text, from, to);
-  auto after = parse_layout(edited);
+  auto after = parse_launcher_json(edited);
   if (!after) return Error{fmt::format("edit broke the JSON: {}", after.error())};
 
   json::value expected = *before;

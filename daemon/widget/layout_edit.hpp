@@ -41,6 +41,10 @@ std::string osd_layout_edit(LayoutEditMode mode, const std::filesystem::path& la
 OsdEditOutcome edit_osd_layout(const std::filesystem::path& path, std::string_view from, std::string_view to,
                                bool backup);
 
+// Every JSON file of the launcher (the widget's registration, the layout) is parsed this one
+// way, so a layout the edit accepts also passes the widget's start-up check.
+Result<boost::json::value> parse_launcher_json(std::string_view text);
+
 // The layout file's text: a regular file of at most 256 KiB holding UTF-8.
 Result<std::string> read_layout_checked(const std::filesystem::path& path);
 

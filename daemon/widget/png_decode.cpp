@@ -75,9 +75,10 @@ bool read_png(std::FILE* file, Decoded& out) {
 }  // namespace
 
 std::optional<WidgetImage> decode_png_rgba(const std::filesystem::path& path) {
+  // The stream's buffer is declared first so that it is freed only after fclose.
+  std::vector<char> buffer(32 * 1024);
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rbe"));
   if (!file) return std::nullopt;
-  std::vector<char> buffer(32 * 1024);
   std::setvbuf(file.get(), buffer.data(), _IOFBF, buffer.size());
   Decoded d;
   if (!read_png(file.get(), d)) return std::nullopt;

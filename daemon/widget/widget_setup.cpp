@@ -1,6 +1,5 @@
 #include "daemon/widget/widget_setup.hpp"
 
-#include <boost/json/parse.hpp>
 #include <boost/json/value.hpp>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -10,11 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <system_error>
 #include <thread>
 
 #include "common/files.hpp"
+#include "common/unique_fd.hpp"
 #include "daemon/base/log.hpp"
+#include "daemon/base/own_mode.hpp"
 #include "daemon/widget/command_poller.hpp"
 #include "daemon/widget/layout_edit.hpp"
 #include "daemon/widget/png_decode.hpp"
@@ -32,47 +32,53 @@ constexpr std::array<std::string_view, 10> kSkinBases = {
     "btn-sequence", "btn-cycle", "btn-single-cycle", "btn-random",       "btn-prev",
     "btn-play",     "btn-pause", "ic-next",          "btn-add-favorite", "btn-added-favorite"};
 
-Result<json::value> parse_json(std::string_view text) {
-  boost::system::error_code ec;
-  json::value v = json::parse(text, ec);
-  if (ec) return Error{ec.message()};
-  return v;
-}
-
 bool is_regular_no_follow(const fs::path& p) {
   struct stat st {};
   return ::lstat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The folder must be ours: a directory (not a link to one) of this user or of root, so no
-// other user can swap the files inside for links.
-Status check_canvas_dir(const fs::path& dir) {
+// The canvas folder and its files are ours and only we write them: whoever else could swap the
+// frame or the command file could press the widget's buttons or end the launcher. The OSD host
+// runs as root (or as this user) and needs no more than reading the frame and writing the words.
+constexpr mode_t kCanvasDirMode = 0755;
+constexpr mode_t kCanvasFileMode = 0644;
+
+// Opens `path` with `flags`, created when absent and never through a link, as a regular file of
+// ours with exactly kCanvasFileMode. A file of another user, left from a time the folder was open
+// to others, is replaced: the folder is ours, so it can be removed.
+Result<UniqueFd> open_own_file(const fs::path& path, int flags, bool replace_foreign = true) {
+  UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, kCanvasFileMode));
+  if (!fd) return Error{errno_text(errno)};
   struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0) return Error{errno_text(errno)};
-  if (!S_ISDIR(st.st_mode)) return Error{"not a directory"};
-  if (st.st_uid != ::geteuid() && st.st_uid != 0) return Error{"owned by another user"};
-  return ok_status();
+  // Checked on the descriptor itself: the name may have changed since the caller looked.
+  if (::fstat(fd.get(), &st) != 0) return Error{errno_text(errno)};
+  if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
+  if (st.st_uid != ::geteuid() && replace_foreign && ::unlink(path.c_str()) == 0)
+    return open_own_file(path, flags, false);
+  if (Status mode = ensure_own_mode(fd.get(), kCanvasFileMode); !mode) return Error{mode.error()};
+  return fd;
 }
 
-// A link, FIFO or other odd entry at the command file's name is replaced by an empty file.
-bool prepare_command_file(const fs::path& path) {
+// A link, FIFO or other odd entry at the command file's name is replaced by an empty file; words
+// already in a file of ours are kept for the poller.
+Status prepare_command_file(const fs::path& path) {
+  const std::string shown = path.string();
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) ::unlink(path.c_str());
-  if (::access(path.c_str(), F_OK) != 0) {
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-  }
-  return is_regular_no_follow(path);
+  auto fd = open_own_file(path, O_WRONLY);
+  if (!is_regular_no_follow(path)) return Error{fmt::format("{} is not a regular file", shown)};
+  if (!fd) return Error{fmt::format("cannot open {}: {}", shown, fd.error())};
+  return ok_status();
 }
 
 Result<UniqueFd> open_canvas(const fs::path& path) {
   const std::string shown = path.string();
   struct stat st {};
   if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return Error{fmt::format("{} is not a regular file", shown)};
-  UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!fd) return Error{fmt::format("cannot open {}: {}", shown, errno_text(errno))};
-  // Checked on the descriptor itself: the name may have changed since the look above.
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return Error{fmt::format("{} is not a regular file", shown)};
-  if (st.st_size < static_cast<off_t>(kCanvasBytes)) (void)::ftruncate(fd.get(), static_cast<off_t>(kCanvasBytes));
+  auto fd = open_own_file(path, O_RDWR);
+  if (!fd) return Error{fmt::format("cannot open {}: {}", shown, fd.error())};
+  if (::fstat(fd->get(), &st) == 0 && st.st_size < static_cast<off_t>(kCanvasBytes))
+    (void)::ftruncate(fd->get(), static_cast<off_t>(kCanvasBytes));
   return fd;
 }
 
@@ -96,7 +102,7 @@ Status check_widget_installed(const SystemPaths& paths) {
   auto text = read_file(files.registration);
   if (text && !ipc::is_valid_utf8(*text)) text = Error{"stream did not contain valid UTF-8"};
   if (!text) return Error{fmt::format("widget not installed ({}: {})", reg, text.error())};
-  auto doc = parse_json(*text);
+  auto doc = parse_launcher_json(*text);
   if (!doc) return Error{fmt::format("{} is not valid JSON: {}", reg, doc.error())};
 
   const std::string dir = paths.widget_canvas_dir.string();
@@ -110,7 +116,7 @@ Status check_widget_installed(const SystemPaths& paths) {
   const std::string layout_path = paths.osd_layout.string();
   auto layout = read_layout_checked(paths.osd_layout);
   if (!layout) return Error{layout.error()};
-  auto layout_doc = parse_json(*layout);
+  auto layout_doc = parse_launcher_json(*layout);
   if (!layout_doc) return Error{fmt::format("{} is not valid JSON: {}", layout_path, layout_doc.error())};
   auto packages = widget_packages(*layout_doc);
   if (!packages) return Error{fmt::format("{} has no widget list", layout_path)};
@@ -136,17 +142,14 @@ std::optional<HomeWidget> setup_widget(const SystemPaths& paths, const fs::path&
     return std::nullopt;
   }
   const fs::path& dir = paths.widget_canvas_dir;
-  std::error_code ec;
-  fs::create_directories(dir, ec);  // 0777 less the umask
-  Status dir_ok = ec ? Status(Error{ec.message()}) : check_canvas_dir(dir);
-  if (!dir_ok) {
+  if (Status dir_ok = ensure_own_dir(dir, kCanvasDirMode); !dir_ok) {
     log::widget().warn("widget: off, cannot create {}: {}", dir.string(), dir_ok.error());
     return std::nullopt;
   }
 
   const WidgetFiles files = widget_files(paths);
-  if (!prepare_command_file(files.command_file)) {
-    log::widget().warn("widget: off, {} is not a regular file", files.command_file.string());
+  if (Status cmd = prepare_command_file(files.command_file); !cmd) {
+    log::widget().warn("widget: off, {}", cmd.error());
     return std::nullopt;
   }
   auto canvas_fd = open_canvas(files.canvas_file);

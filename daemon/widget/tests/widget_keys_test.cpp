@@ -143,13 +143,16 @@ class WidgetWords : public ::testing::Test {
       st.paused_for_game = true;
     });
   }
-  std::vector<std::string> killall_calls() {
-    for (int i = 0; i < 500; ++i) {
-      auto calls = tools_.calls();
-      if (!calls.empty()) return calls;
+  // The killall calls once there are at least `n` (the child runs on its own; a loaded machine
+  // may start it late).
+  std::vector<std::string> killall_calls(std::size_t n = 1) {
+    const auto give_up = std::chrono::steady_clock::now() + 30s;
+    auto calls = tools_.calls();
+    while (calls.size() < n && std::chrono::steady_clock::now() < give_up) {
       std::this_thread::sleep_for(10ms);
+      calls = tools_.calls();
     }
-    return {};
+    return calls;
   }
 
   testing::FakeConsole console_;
@@ -228,25 +231,39 @@ TEST_F(WidgetWords, LikeTaskReportsOnlyFailures) {
   EXPECT_EQ(log.text(), "warning widget like: HTTP 401 for abc\n");
 }
 
+// A key while unfocused takes the focus and, with nothing to play, opens the app; a press while
+// focused does the same without an engine or without a track.
 TEST_F(WidgetWords, PressWithoutEngineOrTrackOpensTheApp) {
-  LogCapture log(log::core());
-  EXPECT_TRUE(apply({"key_a"}, /*engine=*/false));  // focuses, and with no engine opens the app
-  EXPECT_FALSE(widget_.focused);
-  EXPECT_TRUE(sent_.empty());
-  EXPECT_EQ(quavermix::testing::read_file(console_.paths().hide_osd_marker), "");
-  EXPECT_EQ(quavermix::testing::read_file(console_.paths().launch_script),
-            "#!/bin/sh\ncd '" + app_dir_.string() + "' && ./launch.sh\n");
-  struct stat st {};
-  ASSERT_EQ(::stat(console_.paths().launch_script.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0755u);
-  EXPECT_EQ(killall_calls(), (std::vector<std::string>{"killall -9 MainUI"}));
-  EXPECT_TRUE(log.has("info widget: opening the app")) << log.text();
-
-  // An engine but no track: a press opens it too.
-  fs::remove(console_.paths().launch_script);
-  EXPECT_TRUE(apply({"enable", "key_a"}));
-  EXPECT_TRUE(fs::exists(console_.paths().launch_script));
-  EXPECT_TRUE(sent_.empty());
+  struct Case {
+    const char* what;
+    bool focused;
+    bool engine;
+  } cases[] = {
+      {"key taking the focus, no engine", false, false},
+      {"press while focused, no engine", true, false},
+      {"press while focused, engine but no track", true, true},
+  };
+  std::size_t opened = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(console_.paths().launch_script);
+    fs::remove(console_.paths().hide_osd_marker);
+    widget_.focused = c.focused;
+    widget_.focus_index = 3;
+    LogCapture log(log::core());
+    EXPECT_TRUE(apply({"key_a"}, c.engine));
+    EXPECT_FALSE(widget_.focused);
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(quavermix::testing::read_file(console_.paths().hide_osd_marker), "");
+    EXPECT_EQ(quavermix::testing::read_file(console_.paths().launch_script),
+              "#!/bin/sh\ncd '" + app_dir_.string() + "' && ./launch.sh\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(console_.paths().launch_script.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(log.text(), "info widget: opening the app\n");
+    ++opened;
+    EXPECT_EQ(killall_calls(opened), std::vector<std::string>(opened, "killall -9 MainUI"));
+  }
 }
 
 TEST_F(WidgetWords, OpenAppStopsEarlyForAnOpenUiOrNoLauncherOrNoFolder) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "daemon/base/log.hpp"
+#include "daemon/widget/layout_edit.hpp"
 #include "daemon/widget/tests/widget_fixtures.hpp"
 #include "daemon/widget/widget_setup.hpp"
 #include "testing/support/log_capture.hpp"
@@ -77,6 +78,19 @@ TEST_F(WidgetSetup, InstallationChecksInOrder) {
     EXPECT_EQ(log.text(), off(checked.error()) + "\n");
     EXPECT_FALSE(fs::exists(console_.paths().widget_canvas_dir));  // nothing made under /tmp
   }
+}
+
+// The layout edit and the start-up check read the launcher's JSON alike: a layout the install
+// accepts is one the widget starts with, also nested deeper than a parser's usual default.
+TEST_F(WidgetSetup, DeepLayoutInstalledByTheEditPassesTheStartUpCheck) {
+  console_.install();
+  std::string deep = "1";
+  for (int level = 0; level < 35; ++level) deep = "[" + deep + "]";  // 36 levels with the top object
+  console_.write_layout(R"({"widgetlist": [{"package": "com.trimui.osd.app.musicplayer"}], "deep": )" + deep + "}");
+  EXPECT_EQ(edit_osd_layout(console_.paths().osd_layout, kStockWidgetPackage, kOurWidgetPackage, true),
+            (OsdEditOutcome{OsdEditOutcome::Kind::Changed, {}}));
+  Status checked = check_widget_installed(console_.paths());
+  EXPECT_TRUE(checked) << checked.error();
 }
 
 TEST_F(WidgetSetup, ReadyWidgetWithItsFilesAndSkins) {
@@ -226,8 +240,67 @@ TEST_F(WidgetSetup, CanvasFolderMustBeARealDirectory) {
   if (::chown(dir.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot hand a folder to another user here";
   LogCapture log3(log::widget());
   EXPECT_EQ(setup().has_value(), ::geteuid() == 65534);
-  EXPECT_EQ(log3.text(), "warning widget: off, cannot create " + dir.string() + ": owned by another user\n");
+  EXPECT_EQ(log3.text(), "warning widget: off, cannot create " + dir.string() + ": owned by uid 65534, not " +
+                             std::to_string(::geteuid()) + "\n");
   EXPECT_FALSE(fs::exists(dir / "widget_cmd"));
+}
+
+// Whatever the umask or an earlier run left, the canvas folder and its two files end up ours and
+// written by us alone: no other local user can swap the frame or write words for the widget.
+TEST(WidgetSetupCanvasModes, FolderAndFilesAreWritableByUsAlone) {
+  enum class Left { Nothing, OpenToAll, Narrower, ForeignFiles };
+  struct Case {
+    const char* what;
+    Left left;
+  } cases[] = {
+      {"made under umask 0", Left::Nothing},
+      {"ours, left open to everyone", Left::OpenToAll},
+      {"ours, left narrower", Left::Narrower},
+      {"files of another user in a folder that was open", Left::ForeignFiles},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.left == Left::ForeignFiles && ::geteuid() != 0) continue;  // handing files to another user needs root
+    // A console of its own for each case: the poller of an earlier case never sees this one.
+    testing::FakeConsole console;
+    console.install();
+    const fs::path dir = console.paths().widget_canvas_dir;
+    const std::string files[] = {console.expected_cmd(), console.expected_canvas()};
+    if (c.left != Left::Nothing) {
+      fs::create_directories(dir);
+      ASSERT_EQ(::chmod(dir.c_str(), c.left == Left::Narrower ? 0700 : 0777), 0);
+      for (const std::string& f : files) {
+        quavermix::testing::write_file(f, "key_a\n");
+        ASSERT_EQ(::chmod(f.c_str(), c.left == Left::Narrower ? 0600 : 0666), 0);
+        if (c.left == Left::ForeignFiles) {
+          ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
+        }
+      }
+    }
+    std::optional<HomeWidget> w;
+    {
+      struct UmaskZero {
+        mode_t old = ::umask(0);
+        ~UmaskZero() { ::umask(old); }
+      } umask_zero;
+      LogCapture log(log::widget());
+      auto [tx, rx] = make_channel<std::string>();
+      w = setup_widget(console.paths(), testing::res_dir(), std::move(tx));
+      ASSERT_TRUE(w) << log.text();
+    }
+    struct stat st {};
+    for (auto [path, mode] : {std::pair{dir.string(), 0755u}, {files[0], 0644u}, {files[1], 0644u}}) {
+      SCOPED_TRACE(path);
+      ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, mode);
+      EXPECT_EQ(st.st_uid, ::geteuid());
+    }
+    // The descriptor the frames go to is that very file.
+    struct stat open_st {};
+    ASSERT_EQ(::fstat(w->canvas_fd.get(), &open_st), 0);
+    EXPECT_EQ(open_st.st_ino, st.st_ino);
+    EXPECT_EQ(open_st.st_uid, ::geteuid());
+  }
 }
 
 }  // namespace
