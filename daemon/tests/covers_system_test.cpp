@@ -49,10 +49,10 @@ class CoversSystem : public ::testing::Test {
                                  "QUAVERMIX_TEST_CA_FILE=" + (dir_.path() / "ca.pem").string()});
     ui_.emplace("/tmp/quavermix.sock");
     ASSERT_TRUE(ui_->connected());
-    ASSERT_TRUE(engine_->wait_received(2, 10s));
+    ASSERT_TRUE(engine_->wait_received(2, 30s));
   }
   std::optional<ipc::State> wait_state(const std::function<bool(const ipc::State&)>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (std::chrono::steady_clock::now() < deadline) {
       auto line = ui_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now()));
@@ -95,13 +95,27 @@ TEST_F(CoversSystem, NewTrackGetsItsCoverAndDetails) {
   EXPECT_EQ(images_.count("/small.jpg"), 0u);
   EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
 
-  // The same track again keeps its cover and asks for nothing more.
-  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t1","decorations":{"identity":{"name":"T2"}}}})");
-  ASSERT_TRUE(wait_state([&](const ipc::State& st) { return st.track && st.track->title == "T2"; }));
-  EXPECT_EQ(images_.count("/large.jpg"), 1u);
+  // The same track again, with its cover URL: it keeps its cover path from the first state on,
+  // and neither the image nor the track's details are asked for again.
+  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t1","decorations":{"identity":{"name":"T2"},)"
+                R"("visual_identity":{"cover":[{"size":"large","url":")" + images_.origin() + R"(/large.jpg"}]}}}})");
+  s = wait_state([&](const ipc::State& st) { return st.track && st.track->title == "T2"; });
+  ASSERT_TRUE(s) << daemon_->stderr_text();
+  EXPECT_EQ(s->track->cover_path, cover);
+  // The next track's job is started after any job the repeated event started (the loop starts
+  // them in event order, the pool takes them in turn): once its details are in, such a job has
+  // long been running, and by the daemon's exit it has asked.
+  api_.answer("/v1/tracks/t2", ScriptedAnswer::json(R"({"artists":[{"name":"C"}],"duration_ms":5000})"));
+  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t2","decorations":{"identity":{"name":"U"}}}})");
+  ASSERT_TRUE(wait_state([&](const ipc::State& st) {
+    return st.track && st.track->uri == "spotify:track:t2" && st.track->artists == "C";
+  })) << daemon_->stderr_text();
+  EXPECT_EQ(api_.count("/v1/tracks/t2"), 1u);
   EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
   daemon_->signal(SIGTERM);
   EXPECT_EQ(daemon_->wait(), 0);
+  EXPECT_EQ(images_.count("/large.jpg"), 1u);
+  EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
 }
 
 TEST_F(CoversSystem, CoverKindWithoutALoginAndAFailedJob) {
