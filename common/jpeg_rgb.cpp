@@ -16,6 +16,36 @@ Error tj_error(void* handle, const char* what) {
   return Error{std::string(what) + ": " + tjGetErrorStr2(handle)};
 }
 
+// Stray bytes before a marker: the decoder skips them and the picture is whole.
+bool is_stray_bytes_warning(std::string_view text) {
+  return text.starts_with("Corrupt JPEG data: ") && text.find(" extraneous bytes before marker 0x") != text.npos;
+}
+
+// Whether the data holds every segment and scan up to its end-of-image marker, read the way the
+// decoder reads it (bytes between markers skipped, entropy data up to the next marker). Running
+// out of data is only a warning to the decoder, and only the first warning's text is kept.
+bool reaches_end_marker(std::string_view d) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(d[i]); };
+  std::size_t i = 2;  // past the start marker, which the header read has checked
+  while (i < d.size()) {
+    if (byte(i) != 0xFF) {  // entropy data, or stray bytes between segments
+      ++i;
+      continue;
+    }
+    while (i < d.size() && byte(i) == 0xFF) ++i;  // fill bytes
+    if (i >= d.size()) return false;
+    const unsigned char m = byte(i++);
+    if (m == 0xD9) return true;
+    // A stuffed zero, a restart marker or a lone marker carries no length.
+    if (m == 0x00 || m == 0x01 || (m >= 0xD0 && m <= 0xD8)) continue;
+    if (i + 2 > d.size()) return false;
+    const std::size_t length = std::size_t{byte(i)} << 8 | byte(i + 1);
+    if (length < 2 || i + length > d.size()) return false;
+    i += length;
+  }
+  return false;
+}
+
 }  // namespace
 
 Result<RgbImage> decode_jpeg_rgb(std::string_view bytes) {
@@ -24,7 +54,9 @@ Result<RgbImage> decode_jpeg_rgb(std::string_view bytes) {
   auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
   const auto size = static_cast<unsigned long>(bytes.size());
   int width = 0, height = 0, subsampling = 0, colourspace = 0;
-  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colourspace) != 0)
+  // A warning here (stray bytes among the headers) still gives the size; the decode judges it.
+  if (tjDecompressHeader3(tj.get(), data, size, &width, &height, &subsampling, &colourspace) != 0 &&
+      (tjGetErrorCode(tj.get()) != TJERR_WARNING || width <= 0 || height <= 0))
     return tj_error(tj.get(), "not a JPEG image");
   if (width <= 0 || height <= 0 || !jpeg_size_acceptable(std::uint64_t(width), std::uint64_t(height)))
     return Error{"JPEG image too large: " + std::to_string(width) + " x " + std::to_string(height)};
@@ -32,9 +64,15 @@ Result<RgbImage> decode_jpeg_rgb(std::string_view bytes) {
   image.width = static_cast<std::uint32_t>(width);
   image.height = static_cast<std::uint32_t>(height);
   image.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
-  // A warning (premature end of data, corrupt entropy data) counts as a failure too.
-  if (tjDecompress2(tj.get(), data, size, image.rgb.data(), width, 0, height, TJPF_RGB, TJFLAG_STOPONWARNING) != 0)
-    return tj_error(tj.get(), "cannot decode the JPEG image");
+  if (tjDecompress2(tj.get(), data, size, image.rgb.data(), width, 0, height, TJPF_RGB, 0) != 0) {
+    // Shown despite a warning only when it is about stray bytes and nothing is cut off: data that
+    // ends early, or a scan whose data runs out, would leave a grey tail. The text is the first
+    // warning's, or the fatal error's when one followed (the code still says warning then).
+    const std::string what = tjGetErrorStr2(tj.get());
+    if (tjGetErrorCode(tj.get()) != TJERR_WARNING || !is_stray_bytes_warning(what))
+      return Error{"cannot decode the JPEG image: " + what};
+    if (!reaches_end_marker(bytes)) return Error{"JPEG image cut short: " + what};
+  }
   return image;
 }
 

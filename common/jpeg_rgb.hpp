@@ -26,7 +26,8 @@ constexpr bool jpeg_size_acceptable(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxJpegPixels;
 }
 
-// The decoded picture, or why it is not one (a truncated file is an error, not a grey tail).
+// The decoded picture, or why it is not one. A truncated file is an error, not a grey tail; stray
+// bytes before a marker, which the decoder skips with a warning, are no reason to refuse one.
 Result<RgbImage> decode_jpeg_rgb(std::string_view bytes);
 
 }  // namespace quavermix

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "daemon/base/log.hpp"
+#include "daemon/webapi/url_encoding.hpp"
 #include "ipc/utf8.hpp"
 
 namespace quavermix::daemon {
@@ -14,11 +15,13 @@ TrackDetails track_details_from(const boost::json::value& answer) {
   const auto* obj = answer.if_object();
   if (!obj) return d;
   if (const auto* artists = obj->if_contains("artists"); artists && artists->is_array()) {
+    bool first = true;  // an empty first name still takes its separator
     for (const auto& a : artists->get_array()) {
       const auto* o = a.if_object();
       const auto* name = o ? o->if_contains("name") : nullptr;
       if (!name || !name->is_string()) continue;
-      if (!d.artists.empty()) d.artists += ", ";
+      if (!first) d.artists += ", ";
+      first = false;
       d.artists += name->get_string();
     }
   }
@@ -34,7 +37,7 @@ void track_details_task(boost::asio::thread_pool& pool, std::shared_ptr<webapi::
                         std::string track_id, TrackDetailsFn found) {
   boost::asio::post(pool, [api = std::move(api), uri = std::move(track_uri), id = std::move(track_id),
                            found = std::move(found)]() mutable {
-    auto answer = api->api_get("/tracks/" + id, {});
+    auto answer = api->api_get("/tracks/" + webapi::path_segment(id), {});
     if (!answer) {
       log::core().warn("track details for {}: {}", ipc::to_valid_utf8(id), answer.error().display());
       return;

@@ -30,6 +30,9 @@ using quavermix::testing::ScriptedAnswer;
 using quavermix::testing::TempDir;
 using quavermix::testing::UnixClient;
 
+// How long any step may take on a loaded machine (a sanitized daemon starts slowly there).
+constexpr auto kBound = 60s;
+
 class CoversSystem : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -47,12 +50,12 @@ class CoversSystem : public ::testing::Test {
                                  "QUAVERMIX_TEST_API_BASE=" + api_.origin() + "/v1",
                                  "QUAVERMIX_TEST_TOKEN_URL=" + api_.origin() + "/api/token",
                                  "QUAVERMIX_TEST_CA_FILE=" + (dir_.path() / "ca.pem").string()});
-    ui_.emplace("/tmp/quavermix.sock");
+    ui_.emplace("/tmp/quavermix.sock", kBound);
     ASSERT_TRUE(ui_->connected());
-    ASSERT_TRUE(engine_->wait_received(2, 10s));
+    ASSERT_TRUE(engine_->wait_received(2, kBound));
   }
   std::optional<ipc::State> wait_state(const std::function<bool(const ipc::State&)>& pred) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kBound;
     while (std::chrono::steady_clock::now() < deadline) {
       auto line = ui_->read_line(std::chrono::duration_cast<std::chrono::milliseconds>(
           deadline - std::chrono::steady_clock::now()));
@@ -95,23 +98,37 @@ TEST_F(CoversSystem, NewTrackGetsItsCoverAndDetails) {
   EXPECT_EQ(images_.count("/small.jpg"), 0u);
   EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
 
-  // The same track again keeps its cover and asks for nothing more.
-  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t1","decorations":{"identity":{"name":"T2"}}}})");
-  ASSERT_TRUE(wait_state([&](const ipc::State& st) { return st.track && st.track->title == "T2"; }));
-  EXPECT_EQ(images_.count("/large.jpg"), 1u);
+  // The same track again, with its cover URL: it keeps its cover path from the first state on,
+  // and neither the image nor the track's details are asked for again.
+  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t1","decorations":{"identity":{"name":"T2"},)"
+                R"("visual_identity":{"cover":[{"size":"large","url":")" + images_.origin() + R"(/large.jpg"}]}}}})");
+  s = wait_state([&](const ipc::State& st) { return st.track && st.track->title == "T2"; });
+  ASSERT_TRUE(s) << daemon_->stderr_text();
+  EXPECT_EQ(s->track->cover_path, cover);
+  // The next track's job is started after any job the repeated event started (the loop starts
+  // them in event order, the pool takes them in turn): once its details are in, such a job has
+  // long been running, and by the daemon's exit it has asked.
+  api_.answer("/v1/tracks/t2", ScriptedAnswer::json(R"({"artists":[{"name":"C"}],"duration_ms":5000})"));
+  engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t2","decorations":{"identity":{"name":"U"}}}})");
+  ASSERT_TRUE(wait_state([&](const ipc::State& st) {
+    return st.track && st.track->uri == "spotify:track:t2" && st.track->artists == "C";
+  })) << daemon_->stderr_text();
+  EXPECT_EQ(api_.count("/v1/tracks/t2"), 1u);
   EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
   daemon_->signal(SIGTERM);
-  EXPECT_EQ(daemon_->wait(), 0);
+  EXPECT_EQ(daemon_->wait(kBound), 0);
+  EXPECT_EQ(images_.count("/large.jpg"), 1u);
+  EXPECT_EQ(api_.count("/v1/tracks/t1"), 1u);
 }
 
 TEST_F(CoversSystem, CoverKindWithoutALoginAndAFailedJob) {
   images_.answer("/tile.jpg", ScriptedAnswer{200, {}, "TILE"});
   images_.answer("/gone.jpg", ScriptedAnswer{404, {}, "<html>gone</html>"});
   start();
-  ASSERT_TRUE(daemon_->wait_for_stderr("browsing disabled"));
+  ASSERT_TRUE(daemon_->wait_for_stderr("browsing disabled", kBound));
   const std::string url = images_.origin() + "/tile.jpg";
   ASSERT_TRUE(ui_->write(R"({"cmd":"browse","id":4,"kind":{"kind":"cover","url":")" + url + "\"}}\n"));
-  EXPECT_EQ(ui_->read_until("\"type\":\"browse\""),
+  EXPECT_EQ(ui_->read_until("\"type\":\"browse\"", kBound),
             R"({"type":"browse","id":4,"result":{"kind":"cover","url":")" + url + R"(","path":"cache/covers/)" +
                 sha1_hex(url) + R"(.jpg"}})");
   EXPECT_EQ(testing::read_file(dir_.path() / "cache" / "covers" / (sha1_hex(url) + ".jpg")), "TILE");
@@ -119,10 +136,10 @@ TEST_F(CoversSystem, CoverKindWithoutALoginAndAFailedJob) {
   // The now-playing job meets an error page: one warning, no cover file, no cover path.
   engine_->send(R"({"type":"track_changed","item":{"uri":"spotify:track:t9","decorations":{"identity":{"name":"N"},)"
                 R"("visual_identity":{"cover":[{"size":"large","url":")" + images_.origin() + R"(/gone.jpg"}]}}}})");
-  EXPECT_TRUE(daemon_->wait_for_stderr("cover download: HTTP 404"));
+  EXPECT_TRUE(daemon_->wait_for_stderr("cover download: HTTP 404", kBound));
   EXPECT_FALSE(fs::exists(dir_.path() / "cache" / "covers" / (sha1_hex("spotify:track:t9") + ".jpg")));
   daemon_->signal(SIGTERM);
-  EXPECT_EQ(daemon_->wait(), 0);
+  EXPECT_EQ(daemon_->wait(kBound), 0);
 }
 
 }  // namespace

@@ -117,7 +117,6 @@ class CoverKind : public ::testing::Test {
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
     fs::create_directories(store.dir);
-    store.http.stall_timeout = 2s;
   }
   std::string url(const std::string& path) const { return server.origin() + path; }
   ipc::BrowseResult ask(const std::string& u) { return cover_answer(store, u); }
@@ -129,7 +128,8 @@ class CoverKind : public ::testing::Test {
   testing::TestCa ca = testing::TestCa::make();
   HttpsServer server;  // plain HTTP
   TempDir dir;
-  CoverStore store{dir.path() / "covers", cover_http_settings(ca.ca_pem, 2000ms, 2000ms)};
+  // Guards far beyond any wait of a loaded machine: only the stall row has a short one.
+  CoverStore store{dir.path() / "covers", cover_http_settings(ca.ca_pem, 30000ms, 30000ms)};
 };
 
 TEST_F(CoverKind, StoresTheBodyOnceUnderItsNameAndReusesIt) {
@@ -155,11 +155,13 @@ TEST_F(CoverKind, FailuresStoreNothing) {
   server.answer("/file", ScriptedAnswer{302, {{"Location", "file:///etc/passwd"}}, ""});
   server.answer("/stall", ScriptedAnswer{200, {}, "", true});
   server.answer("/big", ScriptedAnswer{200, {}, std::string(kMaxCoverBytes + 1, 'x')});
-  store.http.stall_timeout = 300ms;
+  CoverStore quick = store;
+  quick.http.stall_timeout = 300ms;
   struct Case {
     std::string url;
     std::string error;  // exact, or a prefix when `prefix`
     bool prefix = false;
+    bool short_guard = false;  // asked with the 300 ms stall guard
   };
   const std::string unreachable = "http://127.0.0.1:" + std::to_string(closed_port()) + "/x.jpg";
   const std::vector<Case> cases = {
@@ -168,13 +170,13 @@ TEST_F(CoverKind, FailuresStoreNothing) {
       {url("/file"), "Protocol \"file\"", true},
       {"file:///etc/passwd", "Protocol \"file\"", true},
       {"gopher://127.0.0.1/x", "Protocol \"gopher\"", true},
-      {url("/stall"), "transfer stalled: nothing received for 300 ms"},
+      {url("/stall"), "transfer stalled: nothing received for 300 ms", false, true},
       {url("/big"), "response body larger than 16777216 bytes"},
       {unreachable, "Failed to connect to 127.0.0.1 port", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.url);
-    const std::string e = error_of(ask(c.url));
+    const std::string e = error_of(cover_answer(c.short_guard ? quick : store, c.url));
     if (c.prefix) {
       EXPECT_EQ(e.rfind(c.error, 0), 0u) << e;
     } else {

@@ -54,7 +54,8 @@ class CoverJob : public ::testing::Test {
   }
   HttpsServer server;
   TempDir dir;
-  CoverStore store{dir.path() / "covers", cover_http_settings("", 2000ms, 2000ms)};
+  // Guards far beyond any wait of a loaded machine.
+  CoverStore store{dir.path() / "covers", cover_http_settings("", 30000ms, 30000ms)};
   LogCapture log{log::core()};
 };
 
@@ -106,6 +107,10 @@ TEST(TrackDetailsAnswer, ArtistsAndDuration) {
       {R"({"artists":[{"name":"A"},{"name":"B"}],"duration_ms":215000})", "A, B", 215000},
       {R"({"duration_ms":1})", "", 1},
       {R"({"artists":[{"name":"A"}]})", "A", 0},
+      // Empty names are joined like any other.
+      {R"({"artists":[{"name":""},{"name":"B"}]})", ", B", 0},
+      {R"({"artists":[{"name":"A"},{"name":""},{"name":""}]})", "A, , ", 0},
+      {R"({"artists":[{"name":""}]})", "", 0},
       {R"({"artists":{"name":"A"},"duration_ms":-5})", "", 0},
       {R"({"artists":[{"name":7},{},"C",{"name":"D"}],"duration_ms":12.5})", "D", 0},
       {R"({"artists":[],"duration_ms":4294967297})", "", 1},  // the low 32 bits
@@ -134,7 +139,12 @@ class TrackDetailsJob : public webapi::WebApiFixture {
     pool.join();
     return got;
   }
-  std::shared_ptr<webapi::WebApi> api = open();
+  webapi::WebApiOptions generous() {
+    auto o = options();
+    o.connect_timeout = o.stall_timeout = 30000ms;
+    return o;
+  }
+  std::shared_ptr<webapi::WebApi> api = open_with(generous());
   LogCapture log{log::core()};
 };
 
@@ -145,6 +155,29 @@ TEST_F(TrackDetailsJob, AsksTheTrackAndReportsWhatItFound) {
   const auto req = server.requests_to("/v1/tracks/t1").at(0);
   EXPECT_EQ(req.query, "");
   EXPECT_EQ(req.header("Authorization"), "Bearer tok");
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST_F(TrackDetailsJob, TheIdIsOnePathSegment) {
+  token_answer("tok");
+  struct Case {
+    std::string id, path;  // the path asked for
+  };
+  const std::vector<Case> cases = {
+      {"4iV5W9uYEdYUVa79Axb7Rh", "/v1/tracks/4iV5W9uYEdYUVa79Axb7Rh"},
+      {"a/b?c=1", "/v1/tracks/a%2Fb%3Fc%3D1"},
+      {"..", "/v1/tracks/%2E%2E"},
+      {"x y#z", "/v1/tracks/x%20y%23z"},
+      {"ü", "/v1/tracks/%C3%BC"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    server.answer(c.path, testing::ScriptedAnswer::json(R"({"artists":[{"name":"A"}],"duration_ms":7})"));
+    EXPECT_EQ(run(c.id), (std::vector<Found>{{"spotify:track:" + c.id, "A", 7}}));
+    const auto asked = server.requests_to(c.path);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].query, "");
+  }
   EXPECT_EQ(log.text(), "");
 }
 

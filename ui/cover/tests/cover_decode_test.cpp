@@ -1,14 +1,21 @@
 // Cover decoding and scaling: JPEG files made at test time (baseline, progressive, odd sizes,
 // broken ones), the crop-and-scale arithmetic at exact pixels, and the decoding threads.
 #include <gtest/gtest.h>
+#include <turbojpeg.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/unique_fd.hpp"
 #include "ui/app/cover_loader.hpp"
 #include "ui/cover/cover_threads.hpp"
 #include "ui/cover/crop_scale.hpp"
@@ -95,18 +102,77 @@ std::string announce(std::string jpeg, std::uint16_t w, std::uint16_t h) {
   return jpeg;
 }
 
+// `jpeg` with 30 stray bytes (none of them 0xFF) inserted at `at`.
+std::string with_stray_bytes(std::string jpeg, std::size_t at) {
+  return jpeg.insert(at, std::string(30, 'x'));
+}
+
+// Whether TurboJPEG decodes `jpeg` with a warning, to show a fixture is not a clean file.
+bool decoder_warns(const std::string& jpeg) {
+  tjhandle tj = tjInitDecompress();
+  auto* data = reinterpret_cast<const unsigned char*>(jpeg.data());
+  int w = 0, h = 0, sub = 0, space = 0;
+  bool warned = tjDecompressHeader3(tj, data, jpeg.size(), &w, &h, &sub, &space) != 0;
+  if (w > 0 && h > 0) {
+    std::vector<unsigned char> rgb(std::size_t(w) * std::size_t(h) * 3);
+    warned = tjDecompress2(tj, data, jpeg.size(), rgb.data(), w, 0, h, TJPF_RGB, 0) != 0 &&
+             tjGetErrorCode(tj) == TJERR_WARNING;
+  }
+  tjDestroy(tj);
+  return warned;
+}
+
+std::size_t start_of_scan(const std::string& jpeg) {
+  const std::size_t at = jpeg.find("\xFF\xDA");
+  EXPECT_NE(at, std::string::npos);
+  return at;
+}
+
+// The decoder only warns about stray bytes before a marker: the picture is whole and shown.
+TEST_F(CoverFiles, StrayBytesBeforeAMarkerStillGiveThePicture) {
+  for (const bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    const std::string good = make_jpeg(64, 48, quadrants(64, 48), false, progressive);
+    const auto want = decode_jpeg_file(write("good.jpg", good));
+    ASSERT_TRUE(want);
+    for (const std::size_t at : {good.size() - 2, start_of_scan(good)}) {
+      SCOPED_TRACE(at);
+      const std::string flawed = with_stray_bytes(good, at);
+      EXPECT_TRUE(decoder_warns(flawed));
+      const auto r = decode_jpeg_rgb(flawed);
+      ASSERT_TRUE(r.ok()) << r.error();
+      EXPECT_TRUE(r->rgb == want->rgb);
+      const auto img = decode_jpeg_file(write("stray.jpg", flawed));
+      ASSERT_TRUE(img);
+      EXPECT_EQ(img->width, 64u);
+      EXPECT_EQ(img->height, 48u);
+      EXPECT_TRUE(img->rgb == want->rgb);
+    }
+  }
+}
+
 TEST_F(CoverFiles, RefusesWhatIsNoCover) {
   const std::string good = make_jpeg(64, 64, quadrants(64, 64));
   ASSERT_TRUE(decode_jpeg_file(write("good.jpg", good)));
+  const std::string progressive = make_jpeg(64, 64, quadrants(64, 64), false, true);
   struct Case {
     const char* what;
     std::string bytes;
   };
   const std::vector<Case> cases = {
       {"truncated", good.substr(0, good.size() / 2)},
-      {"truncated progressive", [] {
-         auto p = make_jpeg(64, 64, quadrants(64, 64), false, true);
-         return p.substr(0, p.size() * 2 / 3);
+      {"truncated progressive", progressive.substr(0, progressive.size() * 2 / 3)},
+      // The first warning is about the stray bytes; the data running out comes after it.
+      {"stray bytes, then truncated", [&] {
+         const std::string s = with_stray_bytes(good, start_of_scan(good));
+         return s.substr(0, s.size() * 3 / 4);
+       }()},
+      {"all but the end marker", good.substr(0, good.size() - 2)},
+      // The end marker is there, but the scan's data runs out before the last rows.
+      {"scan data cut short", good.substr(0, good.size() - 52) + good.substr(good.size() - 2)},
+      {"truncated progressive with stray bytes", [&] {
+         const std::string s = with_stray_bytes(progressive, start_of_scan(progressive));
+         return s.substr(0, s.size() - 40);
        }()},
       {"an error page", "<html><body>404 Not Found</body></html>"},
       {"empty", ""},
@@ -249,23 +315,67 @@ TEST_F(CoverFiles, TileThreadIsSilentAboutFailures) {
   EXPECT_FALSE(b->thumbnail);
 }
 
+// The write end of `fifo`, once something has it open for reading; none when nothing does by
+// `until`.
+UniqueFd open_writer(const fs::path& fifo, std::chrono::steady_clock::time_point until) {
+  for (;;) {
+    UniqueFd fd(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (fd || errno != ENXIO || std::chrono::steady_clock::now() >= until) return fd;
+    std::this_thread::sleep_for(5ms);
+  }
+}
+
+void feed(UniqueFd fd, const std::string& bytes) {
+  if (!fd) return;
+  ::fcntl(fd.get(), F_SETFL, 0);
+  for (std::size_t done = 0; done < bytes.size();) {
+    const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ASSERT_GT(n, 0);
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// The cover files are named pipes: opening one for reading waits until the test writes to it.
+// So the decode calls must return while nothing was written, and both pipes must be opened for
+// reading at the same time, each by a thread of its own.
 TEST_F(CoverFiles, LoaderDecodesOnItsOwnThreads) {
   std::ostringstream warnings;
   ThreadCoverLoader loader(kFormatRgb, warnings);
-  const std::string good = write("l.jpg", make_jpeg(40, 40, quadrants(40, 40)));
-  loader.decode_now_playing(good);
-  loader.decode_tile(good, "u");
-  std::vector<NowPlayingCover> np;
+  const fs::path np = dir.path() / "np.jpg", tile = dir.path() / "tile.jpg";
+  ASSERT_EQ(::mkfifo(np.c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(tile.c_str(), 0600), 0);
+  auto asked = std::async(std::launch::async, [&] {
+    loader.decode_now_playing(np.string());
+    loader.decode_tile(tile.string(), "u");
+  });
+  EXPECT_EQ(asked.wait_for(30s), std::future_status::ready) << "the decode calls waited for their files";
+  UniqueFd np_in = open_writer(np, std::chrono::steady_clock::now() + 30s);
+  UniqueFd tile_in = open_writer(tile, std::chrono::steady_clock::now() + 30s);
+  EXPECT_TRUE(np_in && tile_in) << "the two covers were not read at the same time";
+
+  const std::string jpeg = make_jpeg(40, 40, quadrants(40, 40));
+  feed(std::move(np_in), jpeg);
+  // A loader that read them in turn only now opens the second one.
+  if (!tile_in) tile_in = open_writer(tile, std::chrono::steady_clock::now() + 30s);
+  feed(std::move(tile_in), jpeg);
+  asked.wait();
+
+  std::vector<NowPlayingCover> got_np;
   std::vector<TileCover> tiles;
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while ((np.empty() || tiles.empty()) && std::chrono::steady_clock::now() < end) {
-    loader.take_now_playing(np);
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while ((got_np.empty() || tiles.empty()) && std::chrono::steady_clock::now() < end) {
+    loader.take_now_playing(got_np);
     loader.take_tiles(tiles);
     std::this_thread::sleep_for(5ms);
   }
-  ASSERT_EQ(np.size(), 1u);
+  ASSERT_EQ(got_np.size(), 1u);
   ASSERT_EQ(tiles.size(), 1u);
-  EXPECT_EQ(np[0].thumbnails->first.width, 380u);
+  EXPECT_EQ(got_np[0].path, np.string());
+  ASSERT_TRUE(got_np[0].thumbnails);
+  EXPECT_EQ(got_np[0].thumbnails->first.width, 380u);
+  EXPECT_EQ(tiles[0].url, "u");
+  ASSERT_TRUE(tiles[0].thumbnail);
   EXPECT_EQ(tiles[0].thumbnail->width, 150u);
   EXPECT_EQ(warnings.str(), "");
 }
