@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -105,6 +106,8 @@ struct Transfer {
   Clock::time_point last_byte;
   std::size_t max_body = 0;
   bool too_large = false;
+  long header_status = 0;     // of the last status line
+  bool headers_done = false;  // that response's header block has ended
   std::optional<Result<HttpResponse>> result;
 
   static size_t on_body(char* data, size_t size, size_t n, void* self) {
@@ -124,6 +127,11 @@ struct Transfer {
     // A status line starts a new response (after a redirect or a 100): forget the old headers.
     if (line.substr(0, 5) == "HTTP/") {
       t->response.headers.clear();
+      t->headers_done = false;
+      auto space = line.find(' ');
+      t->header_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    } else if (trim(line).empty()) {
+      t->headers_done = true;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                        std::string(trim(line.substr(colon + 1))));
@@ -139,11 +147,21 @@ std::string scheme_of(std::string_view url) {
   return s == "http" ? "http" : "https";
 }
 
-Error failure(const Transfer& t, CURLcode code) {
+// A transfer that failed after the whole header block of an error answer still gives that
+// answer: its status and headers say what went wrong, and its body, which could not be read
+// whole, is empty.
+Result<HttpResponse> broken_answer(Transfer& t, Error error) {
+  if (!t.headers_done || t.header_status < 400) return error;
+  t.response.status = t.header_status;
+  t.response.body.clear();
+  return std::move(t.response);
+}
+
+Result<HttpResponse> failure(Transfer& t, CURLcode code) {
   if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-    return Error{fmt::format("response body larger than {} bytes", t.max_body)};
-  if (t.error[0] != '\0') return Error{t.error};
-  return Error{curl_easy_strerror(code)};
+    return broken_answer(t, Error{fmt::format("response body larger than {} bytes", t.max_body)});
+  if (t.error[0] != '\0') return broken_answer(t, Error{t.error});
+  return broken_answer(t, Error{curl_easy_strerror(code)});
 }
 
 }  // namespace
@@ -237,7 +255,7 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
       if (t->result) continue;
       auto deadline = t->last_byte + s.stall_timeout;
       if (now >= deadline) {
-        finish(*t, Error{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)});
+        finish(*t, broken_answer(*t, Error{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)}));
         continue;
       }
       pending = true;

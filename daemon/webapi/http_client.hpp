@@ -2,7 +2,8 @@
 // the proxy variables, only http and https (also on redirects), at most 10 redirects that by
 // default keep the scheme of the URL asked for, servers verified against the
 // root certificates given (never the system's), a connect time-out and a stall guard (no byte
-// received for a while ends the transfer). Connections are reused between calls. Blocking:
+// received for a while ends the transfer). An error answer (400 and above) whose body breaks
+// off is still that answer, with an empty body. Connections are reused between calls. Blocking:
 // call it from the blocking pool. Verbose output is never on: requests carry secrets.
 #pragma once
 

@@ -181,6 +181,13 @@ TEST_F(WebApiClient, GetSendsBearerAndQueryAndParsesJson) {
   EXPECT_EQ(server.requests_to("/v1/me/tracks").at(1).target, "/v1/me/tracks");
 }
 
+// An answer whose body breaks off: this many body bytes announced and never sent.
+ScriptedAnswer cut_short(unsigned status, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  ScriptedAnswer a{status, std::move(headers), "half of the body"};
+  a.missing = 50;
+  return a;
+}
+
 TEST_F(WebApiClient, GetErrorMapping) {
   token_answer("tok");
   auto api = open();
@@ -193,15 +200,30 @@ TEST_F(WebApiClient, GetErrorMapping) {
       {ScriptedAnswer{429, {{"Retry-After", "120"}}, ""}, "rate limited, retry after 120s"},
       {ScriptedAnswer{429, {}, ""}, "rate limited, retry after 1s"},
       {ScriptedAnswer::json("", 401), "api returned 401: "},
+      // An error answer keeps its status when its body breaks off; the body is unreadable.
+      {cut_short(500), "api returned 500: "},
+      {cut_short(403, {{"Content-Type", "application/json"}}), "api returned 403: "},
+      {cut_short(429, {{"Retry-After", "7"}}), "rate limited, retry after 7s"},
+      {cut_short(429), "rate limited, retry after 1s"},
+      // A 2xx body that cannot be read whole stays a transport error.
+      {cut_short(200), "http: transfer closed with 50 bytes remaining to read"},
   };
   for (const auto& c : cases) {
     server.answer("/v1/x", c.answer);
     auto v = api->api_get("/x", {});
-    ASSERT_FALSE(v.ok());
-    EXPECT_EQ(v.error().display().rfind(c.text, 0), 0u) << v.error().display();
+    ASSERT_FALSE(v.ok()) << c.text;
+    EXPECT_EQ(v.error().display(), c.text);
   }
+  EXPECT_EQ(server.count("/v1/x"), std::size(cases));
   // A 401 keeps the token: no new refresh.
   EXPECT_EQ(server.count("/api/token"), 1u);
+
+  // The liked-songs edit and the token endpoint alike.
+  server.answer("/v1/me/library", cut_short(429, {{"Retry-After", "7"}}));
+  EXPECT_EQ(api->save_track("t").error().display(), "api returned 429: ");
+  server.answer("/api/token", cut_short(503));
+  now += 2h;
+  EXPECT_EQ(api->access_token().error().display(), "api returned 503: ");
 }
 
 TEST_F(WebApiClient, TokenErrorStopsTheGet) {
