@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -61,14 +62,39 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
   return found;
 }
 
-// Connection and TLS-session cache shared by every call, from any thread.
+// The DNS and TLS-session caches are shared by every call, from any thread. Connections are
+// not: libcurl does not support one connection cache used by threads at once. Each multi handle
+// has a cache of its own, and a call borrows one idle multi for its whole run; the last one given
+// back is lent first, so a caller in sequence keeps its connections.
 struct HttpClient::Shared {
+  // Idle multis kept for the next calls; more are made while more calls run at once.
+  static constexpr std::size_t kIdleMultis = 8;
+
   HttpSettings settings;
   CURLSH* share = nullptr;
   mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  mutable std::mutex idle_mu;
+  mutable std::vector<Multi> idle;
 
   ~Shared() {
+    idle.clear();  // their connections go before the TLS sessions they came from
     if (share) curl_share_cleanup(share);
+  }
+
+  Multi borrow() const {
+    {
+      std::lock_guard lock(idle_mu);
+      if (!idle.empty()) {
+        Multi m = std::move(idle.back());
+        idle.pop_back();
+        return m;
+      }
+    }
+    return Multi(curl_multi_init());
+  }
+  void give_back(Multi m) const {
+    std::lock_guard lock(idle_mu);
+    if (idle.size() < kIdleMultis) idle.push_back(std::move(m));
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -86,7 +112,6 @@ Result<HttpClient> HttpClient::create(HttpSettings settings) {
   curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock);
   curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
   curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get());
-  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   Easy probe(curl_easy_init());
@@ -169,7 +194,7 @@ Result<HttpResponse> failure(Transfer& t, CURLcode code) {
 std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<HttpRequest>& requests) const {
   const HttpSettings& s = shared_->settings;
   std::vector<std::unique_ptr<Transfer>> transfers;
-  Multi multi(curl_multi_init());
+  Multi multi = shared_->borrow();
   auto start = Clock::now();
 
   for (const HttpRequest& req : requests) {
@@ -269,6 +294,8 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   std::vector<Result<HttpResponse>> out;
   out.reserve(transfers.size());
   for (auto& t : transfers) out.push_back(std::move(*t->result));
+  // Every handle is out of the multi: its connections wait there for the next call.
+  if (multi) shared_->give_back(std::move(multi));
   return out;
 }
 

@@ -2,8 +2,9 @@
 // the proxy variables, only http and https (also on redirects), at most 10 redirects that by
 // default keep the scheme of the URL asked for, servers verified against the
 // root certificates given (never the system's), a connect time-out and a stall guard (no byte
-// received for a while ends the transfer). An error answer (400 and above) whose body breaks
-// off is still that answer, with an empty body. Connections are reused between calls. Blocking:
+// received for a while ends the transfer). Connections are kept for the next call, but never
+// used by two calls at once: each call borrows a connection cache of its own. An error answer
+// (400 and above) whose body breaks off is still that answer, with an empty body. Blocking:
 // call it from the blocking pool. Verbose output is never on: requests carry secrets.
 #pragma once
 
