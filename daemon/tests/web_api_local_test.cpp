@@ -1,10 +1,13 @@
 // quavermixd-local in a private mount namespace, its Web API a local HTTPS server: browse
-// requests answered through the socket with a stored login, and without one.
+// requests answered through the socket with a stored login, and without one; a shutdown that
+// waits for no server.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/https-server/https_server.hpp"
@@ -15,6 +18,7 @@ namespace quavermix::daemon {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 using testing::Process;
 using testing::ScriptedAnswer;
 using testing::TempDir;
@@ -84,6 +88,41 @@ TEST_F(WebApiLocal, WithoutAValidLoginBrowsingIsOff) {
   EXPECT_EQ(server_.total(), 0u);
   d->signal(SIGTERM);
   EXPECT_EQ(d->wait(), 0);
+}
+
+// A browse waiting on a server that trickles a byte every few seconds (the stall guard never
+// fires) and a cover browse waiting on one that never answers: the daemon still ends as soon as
+// its engine stop does.
+TEST_F(WebApiLocal, ShutdownWaitsForNoServer) {
+  testing::write_file(dir_.path() / "cache" / "webapi.json", R"({"client_id":"cid","refresh_token":"rt"})");
+  server_.answer("/v1/me/tracks", ScriptedAnswer{200, {}, "", false, 0ms, 3000ms});
+  testing::HttpsServer images;
+  images.answer("/c.jpg", ScriptedAnswer{200, {}, "", true});
+  auto d = start();
+  UnixClient tracks("/tmp/quavermix.sock");
+  ASSERT_TRUE(tracks.connected());
+  ASSERT_TRUE(tracks.write(R"({"cmd":"browse","id":1,"kind":{"kind":"saved_tracks","offset":0,"limit":5}})" "\n"));
+  UnixClient cover("/tmp/quavermix.sock");
+  ASSERT_TRUE(cover.connected());
+  ASSERT_TRUE(cover.write(R"({"cmd":"browse","id":2,"kind":{"kind":"cover","url":")" + images.origin() +
+                          "/c.jpg\"}}\n"));
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while ((server_.count("/v1/me/tracks") == 0 || images.count("/c.jpg") == 0) &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_EQ(server_.count("/v1/me/tracks"), 1u) << d->stderr_text();
+  ASSERT_EQ(images.count("/c.jpg"), 1u) << d->stderr_text();
+
+  const auto signalled = std::chrono::steady_clock::now();
+  d->signal(SIGTERM);
+  // The engine stop alone takes 2 s; the old shutdown waited on the browses for ever.
+  auto status = d->wait(10s);
+  const auto took = std::chrono::steady_clock::now() - signalled;
+  ASSERT_TRUE(status) << "still running 10 s after SIGTERM\n" << d->stderr_text();
+  EXPECT_EQ(*status, 0) << d->stderr_text();
+  EXPECT_LT(took, 10s);
+  EXPECT_TRUE(d->wait_for_stderr("shutting down"));
+  EXPECT_FALSE(fs::exists("/tmp/quavermix.sock"));
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   const HttpSettings& s = shared_->settings;
   std::vector<std::unique_ptr<Transfer>> transfers;
   Multi multi = shared_->borrow();
+  std::optional<HttpAbort::Watch> watch(std::in_place, s.abort.get(), multi.get());
   auto start = Clock::now();
 
   for (const HttpRequest& req : requests) {
@@ -257,6 +258,12 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   };
 
   for (;;) {
+    // Checked after the multi is watched, so an abort that comes later wakes the poll below.
+    if (s.abort && s.abort->aborted()) {
+      for (auto& t : transfers)
+        if (!t->result) finish(*t, Error{"transfer aborted: shutting down"});
+      break;
+    }
     int running = 0;
     if (multi) curl_multi_perform(multi.get(), &running);
     int left = 0;
@@ -295,6 +302,7 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   out.reserve(transfers.size());
   for (auto& t : transfers) out.push_back(std::move(*t->result));
   // Every handle is out of the multi: its connections wait there for the next call.
+  watch.reset();
   if (multi) shared_->give_back(std::move(multi));
   return out;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "daemon/webapi/http_abort.hpp"
 
 namespace quavermix::daemon::webapi {
 
@@ -27,6 +28,7 @@ struct HttpSettings {
   std::chrono::milliseconds stall_timeout{30000};
   std::size_t max_body = 0;            // bytes; 0: no limit. A longer body is an error
   bool same_scheme_redirects = true;   // false: a redirect may go from https to http and back
+  std::shared_ptr<HttpAbort> abort;    // null: transfers are never aborted
 };
 
 struct HttpRequest {

@@ -54,8 +54,13 @@ Result<std::shared_ptr<WebApi>> WebApi::open(const std::filesystem::path& cache_
   if (!text) return Error{text.error()};
   auto auth = parse_stored_auth(*text);
   if (!auth) return Error{auth.error()};
-  auto client = HttpClient::create(HttpSettings{std::string(kUserAgent), options.root_certificates,
-                                                options.connect_timeout, options.stall_timeout});
+  HttpSettings http;
+  http.user_agent = std::string(kUserAgent);
+  http.root_certificates = options.root_certificates;
+  http.connect_timeout = options.connect_timeout;
+  http.stall_timeout = options.stall_timeout;
+  http.abort = options.http_abort;
+  auto client = HttpClient::create(std::move(http));
   if (!client) return Error{client.error()};
   return std::make_shared<WebApi>(std::move(path), std::move(auth.value()), std::move(client.value()),
                                   std::move(options));

@@ -37,6 +37,7 @@ struct WebApiOptions {
   std::string root_certificates;  // PEM bundle the servers are verified against
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds stall_timeout{30000};
+  std::shared_ptr<HttpAbort> http_abort;  // ends the client's transfers at shutdown; null: never
   SteadyNow now = real_steady_now;
 };
 

@@ -1,10 +1,11 @@
-// The HTTP client against the local HTTPS server: connections kept per caller, never shared by
-// two calls at once.
+// The HTTP client against the local HTTPS server: aborting the transfers of a daemon that shuts
+// down, and connections kept per caller, never shared by two calls at once.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,13 +30,64 @@ class HttpClientTest : public ::testing::Test {
     s.root_certificates = ca.ca_pem;
     s.connect_timeout = 2000ms;
     s.stall_timeout = stall_timeout;
+    s.abort = abort;
     return HttpClient::create(std::move(s)).value();
   }
   HttpRequest get(const std::string& path) { return HttpRequest{"GET", server.origin() + path, {}, {}}; }
+  // Polls every 20 ms until `ok` holds or `limit` has passed.
+  template <class F>
+  static bool eventually(F&& ok, std::chrono::milliseconds limit = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ok()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
 
   testing::TestCa ca = testing::TestCa::make();
   testing::HttpsServer server{ca};
+  std::shared_ptr<HttpAbort> abort = std::make_shared<HttpAbort>();
 };
+
+TEST_F(HttpClientTest, AbortEndsTransfersInFlightAndRefusesLaterOnes) {
+  // Neither answer ever ends on its own within the test: the stall guard is far away and the
+  // trickle keeps it from firing at all.
+  std::optional<testing::HttpsServer> slow(std::in_place, ca);
+  slow->answer("/stall", ScriptedAnswer{200, {}, "", true});
+  slow->answer("/trickle", ScriptedAnswer{200, {}, "", false, 0ms, 200ms});
+  server.answer("/fine", ScriptedAnswer{200, {}, "ok"});
+  auto http = client(600s);
+  auto on_slow = [&](const char* path) { return HttpRequest{"GET", slow->origin() + path, {}, {}}; };
+  auto single = std::async(std::launch::async, [&] { return http.perform(on_slow("/stall")); });
+  auto batch =
+      std::async(std::launch::async, [&] { return http.perform_all({on_slow("/trickle"), on_slow("/stall")}); });
+  // Should the abort not end them, the slow server's end does, so a failure does not hang.
+  struct EndSlow {
+    std::optional<testing::HttpsServer>& slow;
+    ~EndSlow() { slow.reset(); }
+  } end_slow{slow};
+  ASSERT_TRUE(eventually([&] { return slow->count("/stall") == 2 && slow->count("/trickle") == 1; }));
+
+  abort->abort();
+  ASSERT_EQ(single.wait_for(20s), std::future_status::ready) << "a transfer went on after the abort";
+  ASSERT_EQ(batch.wait_for(20s), std::future_status::ready) << "a batch went on after the abort";
+  auto one = single.get();
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.error(), "transfer aborted: shutting down");
+  for (const auto& r : batch.get()) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "transfer aborted: shutting down");
+  }
+
+  // Later requests, also from a client made afterwards, fail before they are sent.
+  for (const auto& r : {client().perform(get("/fine")), http.perform(get("/fine"))}) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "transfer aborted: shutting down");
+  }
+  EXPECT_EQ(server.count("/fine"), 0u);
+  EXPECT_EQ(server.connections(), 0u);
+}
 
 TEST_F(HttpClientTest, CallerInSequenceKeepsItsConnection) {
   server.answer("/a", ScriptedAnswer{200, {}, "a"});
