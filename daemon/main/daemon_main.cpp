@@ -127,6 +127,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   signals.clear();
   http_abort->abort();
   runtime.shutdown();
+  if (web_api) (void)web_api->save_unsaved_login();
   log::flush_all();
   return 0;
 }

@@ -1,6 +1,6 @@
 // quavermixd-local in a private mount namespace, its Web API a local HTTPS server: browse
 // requests answered through the socket with a stored login, and without one; a shutdown that
-// waits for no server.
+// waits for no server; a rotated login written at shutdown.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -123,6 +123,32 @@ TEST_F(WebApiLocal, ShutdownWaitsForNoServer) {
   EXPECT_LT(took, 10s);
   EXPECT_TRUE(d->wait_for_stderr("shutting down"));
   EXPECT_FALSE(fs::exists("/tmp/quavermix.sock"));
+}
+
+// The service rotates the refresh token while the login file cannot be replaced: the daemon
+// writes the newest login when it shuts down.
+TEST_F(WebApiLocal, RotatedLoginIsWrittenAtShutdown) {
+  const fs::path login = dir_.path() / "cache" / "webapi.json";
+  testing::write_file(login, R"({"client_id":"cid","refresh_token":"rt"})");
+  server_.answer("/api/token",
+                 ScriptedAnswer::json(R"({"access_token":"tok","expires_in":3600,"refresh_token":"rt-new"})"));
+  auto d = start();
+  UnixClient c("/tmp/quavermix.sock");
+  ASSERT_TRUE(c.connected());
+  ASSERT_TRUE(d->wait_for_stderr("browsing enabled"));
+  // Read once at start-up; a folder in its place makes the rename over it fail.
+  fs::remove(login);
+  fs::create_directories(login / "x");
+  ASSERT_TRUE(c.write(R"({"cmd":"browse","id":1,"kind":{"kind":"saved_tracks","offset":0,"limit":5}})" "\n"));
+  auto reply = c.read_until("\"type\":\"browse\"", 30s);
+  ASSERT_TRUE(reply);
+  EXPECT_NE(reply->find("\"message\":\"io: "), std::string::npos) << *reply;
+  EXPECT_TRUE(d->wait_for_stderr("cannot save the login file: "));
+  fs::remove_all(login);
+  d->signal(SIGTERM);
+  EXPECT_EQ(d->wait(30s), 0) << d->stderr_text();
+  EXPECT_EQ(testing::read_file(login),
+            "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-new\",\n  \"scope\": \"\",\n  \"obtained_at\": 0\n}");
 }
 
 }  // namespace

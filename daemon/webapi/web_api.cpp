@@ -87,14 +87,31 @@ ApiResult<std::string> WebApi::access_token() {
 
   if (answer->refresh_token) {
     auth_.refresh_token = *answer->refresh_token;
-    if (auto saved = save_stored_auth(auth_path_, auth_); !saved) {
-      log::core().error("Web API: cannot save the login file: {}", saved.error());
-      return WebApiError::io(saved.error());
-    }
+    auth_unsaved_ = true;
+    if (auto saved = save_login(); !saved) return WebApiError::io(saved.error());
+  } else if (auth_unsaved_) {
+    // An earlier rotation is written again; this answer itself is good, so a failure only logs.
+    (void)save_login();
   }
   std::lock_guard lock(token_mu_);
   token_ = CachedToken{answer->access_token, saturating_add(options_.now(), answer->expires_in)};
   return answer->access_token;
+}
+
+Status WebApi::save_login() {
+  auto saved = save_stored_auth(auth_path_, auth_);
+  if (!saved) {
+    log::core().error("Web API: cannot save the login file: {}", saved.error());
+    return saved;
+  }
+  auth_unsaved_ = false;
+  return saved;
+}
+
+Status WebApi::save_unsaved_login() {
+  std::lock_guard auth_lock(auth_mu_);
+  if (!auth_unsaved_) return ok_status();
+  return save_login();
 }
 
 HttpRequest WebApi::get_request(std::string_view path, const QueryPairs& query, const std::string& token) const {

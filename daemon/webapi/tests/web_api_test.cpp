@@ -129,6 +129,74 @@ TEST_F(WebApiClient, FailedSaveIsAnIoErrorLoggedWithoutSecrets) {
             "grant_type=refresh_token&refresh_token=secret-refresh&client_id=cid");
 }
 
+// The service has replaced the token on disk: until the new one is written, a restart would
+// lose the login. It is written again at the next refresh and at shutdown.
+class UnsavedLogin : public WebApiClient {
+ protected:
+  // A folder where the file should be: the rename over it fails.
+  void block_the_file() {
+    std::filesystem::remove_all(dir.path() / "webapi.json");
+    std::filesystem::create_directories(dir.path() / "webapi.json" / "x");
+  }
+  void unblock_the_file() { std::filesystem::remove_all(dir.path() / "webapi.json"); }
+  // A refresh that hands out `refresh` and cannot save it.
+  void fail_to_save(WebApi& api, const char* refresh) {
+    block_the_file();
+    token_answer("tok", 3600, refresh);
+    auto t = api.access_token();
+    ASSERT_FALSE(t.ok());
+    EXPECT_TRUE(std::holds_alternative<WebApiError::Io>(t.error().value)) << t.error().display();
+  }
+  std::string login_with(const char* refresh) {
+    return std::string("{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"") + refresh +
+           "\",\n  \"scope\": \"s\",\n  \"obtained_at\": 5\n}";
+  }
+};
+
+TEST_F(UnsavedLogin, IsWrittenAtTheNextRefresh) {
+  auto api = open();
+  fail_to_save(*api, "rt-new");
+  // Still failing: the refresh without a new token logs the error again and gives its token.
+  token_answer("tok2", 10);
+  LogCapture logs(log::core());
+  EXPECT_EQ(api->access_token().value(), "tok2");
+  EXPECT_NE(logs.text().find("error Web API: cannot save the login file: "), std::string::npos) << logs.text();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "webapi.json"));
+  // Writable again: the next refresh writes the newest login, once.
+  unblock_the_file();
+  token_answer("tok3", 10);
+  EXPECT_EQ(api->access_token().value(), "tok3");
+  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"), login_with("rt-new"));
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_EQ(api->access_token().value(), "tok3");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+  EXPECT_EQ(server.requests_to("/api/token").back().body,
+            "grant_type=refresh_token&refresh_token=rt-new&client_id=cid");
+}
+
+TEST_F(UnsavedLogin, IsWrittenAtShutdown) {
+  auto api = open();
+  EXPECT_TRUE(api->save_unsaved_login().ok());  // nothing to write: no file is made
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+
+  fail_to_save(*api, "rt-first");
+  token_answer("tok", 3600, "rt-newest");  // saved in memory, not on disk
+  EXPECT_FALSE(api->access_token().ok());
+  {
+    LogCapture logs(log::core());
+    EXPECT_FALSE(api->save_unsaved_login().ok());
+    EXPECT_NE(logs.text().find("error Web API: cannot save the login file: "), std::string::npos) << logs.text();
+  }
+  unblock_the_file();
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"), login_with("rt-newest"));
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+}
+
 TEST_F(WebApiClient, FailedRefreshKeepsTheCachedToken) {
   token_answer("tok1", 100);
   auto api = open();
