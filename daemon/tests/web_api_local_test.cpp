@@ -29,14 +29,16 @@ class WebApiLocal : public ::testing::Test {
   void SetUp() override {
     if (!testing::in_sandbox()) GTEST_SKIP() << "needs testing/sandbox";
     testing::write_file(dir_.path() / "ca.pem", ca_.ca_pem);
-    server_.answer("/api/token", ScriptedAnswer::json(R"({"access_token":"tok","expires_in":3600})"));
+    server_.answer("/api/token", ScriptedAnswer::json(R"({"access_token":"tok-LEAK","expires_in":3600})"));
   }
   std::unique_ptr<Process> start() {
     std::vector<std::string> args{(testing::build_dir() / "daemon" / "quavermixd-local").string(), "--no-spawn",
                                   "--ws-port", "1"};
     return std::make_unique<Process>(
         args, dir_.path(),
-        std::vector<std::string>{"QUAVERMIX_LOG_STYLE=never", "no_proxy=127.0.0.1", "NO_PROXY=127.0.0.1",
+        // Every level logged, so the secret checks see debug and trace lines too.
+        std::vector<std::string>{"QUAVERMIX_LOG=trace", "QUAVERMIX_LOG_STYLE=never", "no_proxy=127.0.0.1",
+                                 "NO_PROXY=127.0.0.1",
                                  "QUAVERMIX_TEST_API_BASE=" + server_.origin() + "/v1",
                                  "QUAVERMIX_TEST_TOKEN_URL=" + server_.origin() + "/api/token",
                                  "QUAVERMIX_TEST_CA_FILE=" + (dir_.path() / "ca.pem").string()});
@@ -47,7 +49,8 @@ class WebApiLocal : public ::testing::Test {
 };
 
 TEST_F(WebApiLocal, BrowseThroughTheSocket) {
-  testing::write_file(dir_.path() / "cache" / "webapi.json", R"({"client_id":"cid","refresh_token":"rt"})");
+  testing::write_file(dir_.path() / "cache" / "webapi.json",
+                      R"({"client_id":"cid-LEAK","refresh_token":"rt-LEAK"})");
   server_.answer("/v1/me/tracks", ScriptedAnswer::json(
                                       R"({"items":[{"track":{"id":"t1","uri":"spotify:track:t1","name":"Bài","artists":[{"name":"A"}]}}],"total":7})"));
   server_.answer("/v1/me/library", ScriptedAnswer{200, {}, ""});
@@ -62,15 +65,15 @@ TEST_F(WebApiLocal, BrowseThroughTheSocket) {
             R"({"type":"browse","id":7,"result":{"kind":"page","items":[{"id":"t1","uri":"spotify:track:t1","name":"Bài","subtitle":"A","cover_url":null}],"total":7,"offset":2,"next_cursor":null}})");
   auto req = server_.requests_to("/v1/me/tracks").at(0);
   EXPECT_EQ(req.query, "limit=1&offset=2");
-  EXPECT_EQ(req.header("Authorization"), "Bearer tok");
+  EXPECT_EQ(req.header("Authorization"), "Bearer tok-LEAK");
 
   ASSERT_TRUE(c.write(R"({"cmd":"browse","id":8,"kind":{"kind":"like","track_id":"t1"}})" "\n"));
   EXPECT_EQ(c.read_until("\"type\":\"browse\""), R"({"type":"browse","id":8,"result":{"kind":"ok"}})");
   ASSERT_TRUE(c.write(R"({"cmd":"browse","id":9,"kind":{"kind":"album_tracks","album_id":"gone","offset":0,"limit":5}})" "\n"));
   EXPECT_EQ(c.read_until("\"type\":\"browse\""),
             R"({"type":"browse","id":9,"result":{"kind":"error","message":"api returned 404: no answer scripted"}})");
-  // Secrets stay out of the log.
-  for (const char* secret : {"tok", "\"rt\"", "cid"}) EXPECT_EQ(d->stderr_text().find(secret), std::string::npos);
+  // Secrets stay out of the log, at every level.
+  for (const char* secret : {"LEAK", "Bearer"}) EXPECT_EQ(d->stderr_text().find(secret), std::string::npos) << secret;
   d->signal(SIGTERM);
   EXPECT_EQ(d->wait(), 0);
 }

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -62,15 +63,23 @@ TEST_F(WebApiClient, HugeLifetimeIsNotStale) {
 }
 
 TEST_F(WebApiClient, RotatedRefreshTokenIsSavedAtomicallyWithItsMode) {
-  ::chmod((dir.path() / "webapi.json").c_str(), 0640);
+  const auto file = dir.path() / "webapi.json";
+  ::chmod(file.c_str(), 0640);
+  // A second name for the old file: a replacement leaves it alone, a rewrite in place shows.
+  const auto old_name = dir.path() / "old-login";
+  ASSERT_EQ(::link(file.c_str(), old_name.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
   token_answer("tok", 10, "rt-\\\"new\\\"/é");  // JSON text rt-\"new\"/é
   auto api = open();
   ASSERT_TRUE(api->access_token().ok());
-  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"),
+  EXPECT_EQ(testing::read_file(file),
             "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-\\\"new\\\"/é\",\n  \"scope\": \"s\",\n"
             "  \"obtained_at\": 5\n}");
+  EXPECT_EQ(testing::read_file(old_name), kLogin);
   struct stat st {};
-  ASSERT_EQ(::stat((dir.path() / "webapi.json").c_str(), &st), 0);
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, before.st_ino);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json.tmp"));
   // The next refresh sends the new token.
@@ -374,6 +383,9 @@ TEST_F(WebApiClient, StalledServerTimesOut) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(v.ok());
   EXPECT_EQ(v.error().display(), "http: transfer stalled: nothing received for 300 ms");
+  // It was the GET that stalled, after the token came.
+  EXPECT_EQ(server.count("/api/token"), 1u);
+  EXPECT_EQ(server.count("/v1/slow"), 1u);
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, 5s);
 }
@@ -472,6 +484,13 @@ TEST_F(WebApiClient, OpenNeedsAReadableValidLogin) {
 }
 
 TEST_F(WebApiClient, NothingSecretIsLogged) {
+  // Every level, so a secret in a debug or trace line shows too.
+  const auto level = log::core().level();
+  log::core().set_level(spdlog::level::trace);
+  struct Restore {
+    spdlog::level::level_enum level;
+    ~Restore() { log::core().set_level(level); }
+  } restore{level};
   LogCapture core(log::core());
   token_answer("tok-secret", 10, "rt-secret");
   api_answer("/me", "{}");
