@@ -151,7 +151,8 @@ TEST_F(WebApiLocal, RotatedLoginIsWrittenAtShutdown) {
   d->signal(SIGTERM);
   EXPECT_EQ(d->wait(30s), 0) << d->stderr_text();
   EXPECT_EQ(testing::read_file(login),
-            "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-new\",\n  \"scope\": \"\",\n  \"obtained_at\": 0\n}");
+            "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-new\",\n  \"scope\": \"\",\n"
+            "  \"obtained_at\": 0\n}");
 }
 
 }  // namespace

@@ -33,7 +33,6 @@ class HttpAbort {
   };
 
  private:
-
   std::mutex mu_;
   std::vector<void*> multis_;
   std::atomic<bool> aborted_{false};

@@ -154,7 +154,8 @@ struct Transfer {
       t->response.headers.clear();
       t->headers_done = false;
       auto space = line.find(' ');
-      t->header_status = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+      t->header_status =
+          space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     } else if (trim(line).empty()) {
       t->headers_done = true;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
@@ -287,7 +288,8 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
       if (t->result) continue;
       auto deadline = t->last_byte + s.stall_timeout;
       if (now >= deadline) {
-        finish(*t, broken_answer(*t, Error{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)}));
+        Error stalled{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)};
+        finish(*t, broken_answer(*t, std::move(stalled)));
         continue;
       }
       pending = true;

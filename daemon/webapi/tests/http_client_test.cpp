@@ -60,8 +60,9 @@ TEST_F(HttpClientTest, AbortEndsTransfersInFlightAndRefusesLaterOnes) {
   auto http = client(600s);
   auto on_slow = [&](const char* path) { return HttpRequest{"GET", slow->origin() + path, {}, {}}; };
   auto single = std::async(std::launch::async, [&] { return http.perform(on_slow("/stall")); });
-  auto batch =
-      std::async(std::launch::async, [&] { return http.perform_all({on_slow("/trickle"), on_slow("/stall")}); });
+  auto batch = std::async(std::launch::async, [&] {
+    return http.perform_all({on_slow("/trickle"), on_slow("/stall")});
+  });
   // Should the abort not end them, the slow server's end does, so a failure does not hang.
   struct EndSlow {
     std::optional<testing::HttpsServer>& slow;
