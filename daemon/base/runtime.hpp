@@ -38,7 +38,9 @@ class Runtime {
   boost::asio::thread_pool& supervisor_blocking() { return supervisor_blocking_; }
   JobThreads& browse_threads() { return browse_threads_; }
 
-  // Stops every task and joins the workers.
+  // Stops every task and joins every thread, so nothing outlives what the jobs refer to. A job
+  // still running is waited for: the daemon first ends every HTTP transfer, the only work that
+  // may take long.
   void shutdown() {
     if (workers_.empty()) return;
     work_.reset();

@@ -39,9 +39,14 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   DaemonConfig config = std::move(parsed.config);
   log::core().info("quavermixd 0.1.0 starting, cache {}", ipc::to_valid_utf8(config.cache_dir.string()));
 
+  // Every HTTP client of the run ends its transfers at shutdown, so no browse or job keeps the
+  // daemon waiting on the network.
+  auto http_abort = std::make_shared<webapi::HttpAbort>();
   CoverStore covers{make_cover_dir(config.cache_dir),
                     cover_http_settings(web_api_options.root_certificates, web_api_options.connect_timeout,
                                         web_api_options.stall_timeout)};
+  covers.http.abort = http_abort;
+  web_api_options.http_abort = http_abort;
 
   std::shared_ptr<webapi::WebApi> web_api;
   if (auto api = webapi::WebApi::open(config.cache_dir, std::move(web_api_options))) {
@@ -117,8 +122,12 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
     loop.run();
   }
   state.close();
+  // A further signal now ends the process at once rather than being swallowed.
   signals.cancel();
+  signals.clear();
+  http_abort->abort();
   runtime.shutdown();
+  if (web_api) (void)web_api->save_unsaved_login();
   log::flush_all();
   return 0;
 }

@@ -24,6 +24,8 @@
 // - one reaper thread per child process (process/child), blocked waiting for that pid alone.
 // - the widget's command-file poller (every 80 ms; its words are drained on the 100 ms tick) and,
 //   per open-the-app action, one thread that only waits for its killall child.
+// At shutdown every HTTP transfer is aborted (webapi/http_abort) before the runtime joins its
+// threads, so no browse or job keeps the daemon waiting on the network.
 #pragma once
 
 #include <atomic>

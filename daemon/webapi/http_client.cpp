@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 
 #include <fmt/format.h>
@@ -60,14 +62,39 @@ std::optional<std::string_view> HttpResponse::header(std::string_view name) cons
   return found;
 }
 
-// Connection and TLS-session cache shared by every call, from any thread.
+// The DNS and TLS-session caches are shared by every call, from any thread. Connections are
+// not: libcurl does not support one connection cache used by threads at once. Each multi handle
+// has a cache of its own, and a call borrows one idle multi for its whole run; the last one given
+// back is lent first, so a caller in sequence keeps its connections.
 struct HttpClient::Shared {
+  // Idle multis kept for the next calls; more are made while more calls run at once.
+  static constexpr std::size_t kIdleMultis = 8;
+
   HttpSettings settings;
   CURLSH* share = nullptr;
   mutable std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
+  mutable std::mutex idle_mu;
+  mutable std::vector<Multi> idle;
 
   ~Shared() {
+    idle.clear();  // their connections go before the TLS sessions they came from
     if (share) curl_share_cleanup(share);
+  }
+
+  Multi borrow() const {
+    {
+      std::lock_guard lock(idle_mu);
+      if (!idle.empty()) {
+        Multi m = std::move(idle.back());
+        idle.pop_back();
+        return m;
+      }
+    }
+    return Multi(curl_multi_init());
+  }
+  void give_back(Multi m) const {
+    std::lock_guard lock(idle_mu);
+    if (idle.size() < kIdleMultis) idle.push_back(std::move(m));
   }
 
   static void lock(CURL*, curl_lock_data data, curl_lock_access, void* self) {
@@ -85,7 +112,6 @@ Result<HttpClient> HttpClient::create(HttpSettings settings) {
   curl_share_setopt(shared->share, CURLSHOPT_LOCKFUNC, &Shared::lock);
   curl_share_setopt(shared->share, CURLSHOPT_UNLOCKFUNC, &Shared::unlock);
   curl_share_setopt(shared->share, CURLSHOPT_USERDATA, shared.get());
-  curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
   curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
   curl_share_setopt(shared->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
   Easy probe(curl_easy_init());
@@ -105,6 +131,8 @@ struct Transfer {
   Clock::time_point last_byte;
   std::size_t max_body = 0;
   bool too_large = false;
+  long header_status = 0;     // of the last status line
+  bool headers_done = false;  // that response's header block has ended
   std::optional<Result<HttpResponse>> result;
 
   static size_t on_body(char* data, size_t size, size_t n, void* self) {
@@ -124,6 +152,12 @@ struct Transfer {
     // A status line starts a new response (after a redirect or a 100): forget the old headers.
     if (line.substr(0, 5) == "HTTP/") {
       t->response.headers.clear();
+      t->headers_done = false;
+      auto space = line.find(' ');
+      t->header_status =
+          space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
+    } else if (trim(line).empty()) {
+      t->headers_done = true;
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       t->response.headers.emplace_back(std::string(trim(line.substr(0, colon))),
                                        std::string(trim(line.substr(colon + 1))));
@@ -139,11 +173,21 @@ std::string scheme_of(std::string_view url) {
   return s == "http" ? "http" : "https";
 }
 
-Error failure(const Transfer& t, CURLcode code) {
+// A transfer that failed after the whole header block of an error answer still gives that
+// answer: its status and headers say what went wrong, and its body, which could not be read
+// whole, is empty.
+Result<HttpResponse> broken_answer(Transfer& t, Error error) {
+  if (!t.headers_done || t.header_status < 400) return error;
+  t.response.status = t.header_status;
+  t.response.body.clear();
+  return std::move(t.response);
+}
+
+Result<HttpResponse> failure(Transfer& t, CURLcode code) {
   if (t.too_large || code == CURLE_FILESIZE_EXCEEDED)
-    return Error{fmt::format("response body larger than {} bytes", t.max_body)};
-  if (t.error[0] != '\0') return Error{t.error};
-  return Error{curl_easy_strerror(code)};
+    return broken_answer(t, Error{fmt::format("response body larger than {} bytes", t.max_body)});
+  if (t.error[0] != '\0') return broken_answer(t, Error{t.error});
+  return broken_answer(t, Error{curl_easy_strerror(code)});
 }
 
 }  // namespace
@@ -151,7 +195,8 @@ Error failure(const Transfer& t, CURLcode code) {
 std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<HttpRequest>& requests) const {
   const HttpSettings& s = shared_->settings;
   std::vector<std::unique_ptr<Transfer>> transfers;
-  Multi multi(curl_multi_init());
+  Multi multi = shared_->borrow();
+  std::optional<HttpAbort::Watch> watch(std::in_place, s.abort.get(), multi.get());
   auto start = Clock::now();
 
   for (const HttpRequest& req : requests) {
@@ -214,6 +259,12 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   };
 
   for (;;) {
+    // Checked after the multi is watched, so an abort that comes later wakes the poll below.
+    if (s.abort && s.abort->aborted()) {
+      for (auto& t : transfers)
+        if (!t->result) finish(*t, Error{"transfer aborted: shutting down"});
+      break;
+    }
     int running = 0;
     if (multi) curl_multi_perform(multi.get(), &running);
     int left = 0;
@@ -237,7 +288,8 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
       if (t->result) continue;
       auto deadline = t->last_byte + s.stall_timeout;
       if (now >= deadline) {
-        finish(*t, Error{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)});
+        Error stalled{"transfer stalled: nothing received for " + duration_text(s.stall_timeout)};
+        finish(*t, broken_answer(*t, std::move(stalled)));
         continue;
       }
       pending = true;
@@ -251,6 +303,9 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   std::vector<Result<HttpResponse>> out;
   out.reserve(transfers.size());
   for (auto& t : transfers) out.push_back(std::move(*t->result));
+  // Every handle is out of the multi: its connections wait there for the next call.
+  watch.reset();
+  if (multi) shared_->give_back(std::move(multi));
   return out;
 }
 

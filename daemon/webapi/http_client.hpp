@@ -2,7 +2,9 @@
 // the proxy variables, only http and https (also on redirects), at most 10 redirects that by
 // default keep the scheme of the URL asked for, servers verified against the
 // root certificates given (never the system's), a connect time-out and a stall guard (no byte
-// received for a while ends the transfer). Connections are reused between calls. Blocking:
+// received for a while ends the transfer). Connections are kept for the next call, but never
+// used by two calls at once: each call borrows a connection cache of its own. An error answer
+// (400 and above) whose body breaks off is still that answer, with an empty body. Blocking:
 // call it from the blocking pool. Verbose output is never on: requests carry secrets.
 #pragma once
 
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "common/result.hpp"
+#include "daemon/webapi/http_abort.hpp"
 
 namespace quavermix::daemon::webapi {
 
@@ -25,6 +28,7 @@ struct HttpSettings {
   std::chrono::milliseconds stall_timeout{30000};
   std::size_t max_body = 0;            // bytes; 0: no limit. A longer body is an error
   bool same_scheme_redirects = true;   // false: a redirect may go from https to http and back
+  std::shared_ptr<HttpAbort> abort;    // null: transfers are never aborted
 };
 
 struct HttpRequest {

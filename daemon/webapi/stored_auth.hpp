@@ -1,5 +1,6 @@
 // The stored Web API login "webapi.json": made by the outside login tool, read once at start-up
-// and rewritten by the daemon only when the service hands out a new refresh token.
+// and rewritten by the daemon only when the service hands out a new refresh token (and again,
+// until a write succeeds, when that write failed).
 #pragma once
 
 #include <cstdint>

@@ -54,8 +54,13 @@ Result<std::shared_ptr<WebApi>> WebApi::open(const std::filesystem::path& cache_
   if (!text) return Error{text.error()};
   auto auth = parse_stored_auth(*text);
   if (!auth) return Error{auth.error()};
-  auto client = HttpClient::create(HttpSettings{std::string(kUserAgent), options.root_certificates,
-                                                options.connect_timeout, options.stall_timeout});
+  HttpSettings http;
+  http.user_agent = std::string(kUserAgent);
+  http.root_certificates = options.root_certificates;
+  http.connect_timeout = options.connect_timeout;
+  http.stall_timeout = options.stall_timeout;
+  http.abort = options.http_abort;
+  auto client = HttpClient::create(std::move(http));
   if (!client) return Error{client.error()};
   return std::make_shared<WebApi>(std::move(path), std::move(auth.value()), std::move(client.value()),
                                   std::move(options));
@@ -82,14 +87,31 @@ ApiResult<std::string> WebApi::access_token() {
 
   if (answer->refresh_token) {
     auth_.refresh_token = *answer->refresh_token;
-    if (auto saved = save_stored_auth(auth_path_, auth_); !saved) {
-      log::core().error("Web API: cannot save the login file: {}", saved.error());
-      return WebApiError::io(saved.error());
-    }
+    auth_unsaved_ = true;
+    if (auto saved = save_login(); !saved) return WebApiError::io(saved.error());
+  } else if (auth_unsaved_) {
+    // An earlier rotation is written again; this answer itself is good, so a failure only logs.
+    (void)save_login();
   }
   std::lock_guard lock(token_mu_);
   token_ = CachedToken{answer->access_token, saturating_add(options_.now(), answer->expires_in)};
   return answer->access_token;
+}
+
+Status WebApi::save_login() {
+  auto saved = save_stored_auth(auth_path_, auth_);
+  if (!saved) {
+    log::core().error("Web API: cannot save the login file: {}", saved.error());
+    return saved;
+  }
+  auth_unsaved_ = false;
+  return saved;
+}
+
+Status WebApi::save_unsaved_login() {
+  std::lock_guard auth_lock(auth_mu_);
+  if (!auth_unsaved_) return ok_status();
+  return save_login();
 }
 
 HttpRequest WebApi::get_request(std::string_view path, const QueryPairs& query, const std::string& token) const {

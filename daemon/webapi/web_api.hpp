@@ -37,6 +37,7 @@ struct WebApiOptions {
   std::string root_certificates;  // PEM bundle the servers are verified against
   std::chrono::milliseconds connect_timeout{15000};
   std::chrono::milliseconds stall_timeout{30000};
+  std::shared_ptr<HttpAbort> http_abort;  // ends the client's transfers at shutdown; null: never
   SteadyNow now = real_steady_now;
 };
 
@@ -67,6 +68,9 @@ class WebApi {
   // PUT (save) or DELETE (remove) one track in the liked songs.
   ApiResult<Done> set_saved(SaveMethod method, std::string_view track_id);
   ApiResult<Done> save_track(std::string_view track_id) { return set_saved(SaveMethod::Put, track_id); }
+  // Writes a rotated login whose save failed earlier, if any; called at shutdown. A failure is
+  // logged like the failed save itself.
+  Status save_unsaved_login();
 
   const std::filesystem::path& auth_path() const { return auth_path_; }
 
@@ -79,6 +83,8 @@ class WebApi {
   };
 
   HttpRequest get_request(std::string_view path, const QueryPairs& query, const std::string& token) const;
+  // With auth_mu_ held.
+  Status save_login();
   ApiResult<std::string> answer_text(Result<HttpResponse> response) const;
 
   const std::filesystem::path auth_path_;
@@ -86,6 +92,9 @@ class WebApi {
   const WebApiOptions options_;
   std::mutex auth_mu_;  // held across a whole refresh
   StoredAuth auth_;
+  // auth_ holds a refresh token the file lacks: the service has replaced the one on disk, so the
+  // file is written again at every refresh and at shutdown until a write succeeds.
+  bool auth_unsaved_ = false;
   std::mutex token_mu_;  // held only to read or store the cache
   std::optional<CachedToken> token_;
 };

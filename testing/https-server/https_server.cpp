@@ -13,6 +13,8 @@
 #include <boost/beast/ssl.hpp>
 
 #include <cctype>
+#include <sstream>
+#include <type_traits>
 
 namespace quavermix::testing {
 namespace asio = boost::asio;
@@ -68,6 +70,10 @@ struct HttpsServer::Impl {
       }
       http::response<http::string_body> res{static_cast<http::status>(a.status), req.version()};
       for (const auto& [k, v] : a.headers) res.set(k, v);
+      if (a.trickle.count() > 0 || a.missing > 0) {
+        co_await send_partial(stream, res, a);
+        co_return;
+      }
       res.body() = a.body;
       res.keep_alive(keep);
       res.prepare_payload();
@@ -76,8 +82,36 @@ struct HttpsServer::Impl {
     }
   }
 
+  // A body that never arrives whole: trickled a byte at a time, or cut short and the connection
+  // closed. The header block announces the full length.
+  template <class Stream>
+  asio::awaitable<void> send_partial(Stream& stream, http::response<http::string_body>& res, const ScriptedAnswer& a) {
+    boost::system::error_code ec;
+    const std::size_t trickled = 1000;
+    res.content_length(a.trickle.count() > 0 ? trickled : a.body.size() + a.missing);
+    res.keep_alive(false);
+    std::ostringstream head;
+    head << res.base();
+    std::string bytes = head.str() + (a.trickle.count() > 0 ? std::string() : a.body);
+    co_await asio::async_write(stream, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
+    for (std::size_t sent = 0; !ec && a.trickle.count() > 0 && sent + 1 < trickled; ++sent) {
+      asio::steady_timer t(io, a.trickle);
+      co_await t.async_wait(asio::redirect_error(asio::use_awaitable, ec));
+      if (ec) co_return;
+      co_await asio::async_write(stream, asio::buffer("x", 1), asio::redirect_error(asio::use_awaitable, ec));
+    }
+    if (ec) co_return;
+    // For TLS, end the session properly, so the client sees the body end early rather than a
+    // broken TLS record.
+    if constexpr (!std::is_same_v<Stream, beast::tcp_stream>) {
+      beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(2));
+      co_await stream.async_shutdown(asio::redirect_error(asio::use_awaitable, ec));
+    }
+  }
+
   asio::awaitable<void> serve(HttpsServer& server, tcp::socket socket, bool tls) {
     if (!tls) {
+      server.count_connection();
       beast::tcp_stream stream(std::move(socket));
       co_await exchange(server, stream);
       co_return;
@@ -86,6 +120,7 @@ struct HttpsServer::Impl {
     boost::system::error_code ec;
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
+    server.count_connection();
     co_await exchange(server, stream);
   }
 
@@ -159,6 +194,16 @@ std::vector<RecordedRequest> HttpsServer::requests_to(const std::string& path) c
 }
 
 std::size_t HttpsServer::count(const std::string& path) const { return requests_to(path).size(); }
+
+void HttpsServer::count_connection() {
+  std::lock_guard lock(mu_);
+  ++connections_;
+}
+
+std::size_t HttpsServer::connections() const {
+  std::lock_guard lock(mu_);
+  return connections_;
+}
 
 std::size_t HttpsServer::total() const {
   std::lock_guard lock(mu_);

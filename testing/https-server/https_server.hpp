@@ -1,6 +1,7 @@
 // A local HTTP(S) server on 127.0.0.1 for the Web API tests: scripted answers per path, every
-// request recorded (method, target, headers, body) and counted. An answer can stall (hold the
-// connection without a byte until the server stops) or wait before it is sent.
+// request recorded (method, target, headers, body) and counted, and the connections (for HTTPS:
+// the TLS handshakes) counted. An answer can stall (hold the connection without a byte until the
+// server stops), wait before it is sent, trickle its body or break off in its body.
 #pragma once
 
 #include <chrono>
@@ -25,6 +26,11 @@ struct ScriptedAnswer {
   std::string body;
   bool stall = false;                  // never answer
   std::chrono::milliseconds delay{0};  // wait this long before answering
+  // Not zero: send the header block, then one byte of the body this often until the client
+  // goes or the server stops.
+  std::chrono::milliseconds trickle{0};
+  // Announce this many body bytes more than `body` holds, send `body`, then close.
+  std::size_t missing = 0;
 
   static ScriptedAnswer json(std::string body, unsigned status = 200) {
     return {status, {{"Content-Type", "application/json"}}, std::move(body)};
@@ -66,9 +72,12 @@ class HttpsServer {
   std::vector<RecordedRequest> requests_to(const std::string& path) const;
   std::size_t count(const std::string& path) const;
   std::size_t total() const;
+  // Connections accepted; for HTTPS, those whose TLS handshake completed.
+  std::size_t connections() const;
 
   // Called by the connections.
   ScriptedAnswer take_answer(RecordedRequest request);
+  void count_connection();
 
  private:
   struct Impl;
@@ -76,6 +85,7 @@ class HttpsServer {
   mutable std::mutex mu_;
   std::map<std::string, std::vector<ScriptedAnswer>> answers_;
   std::vector<RecordedRequest> requests_;
+  std::size_t connections_ = 0;
   bool tls_ = false;
   std::uint16_t port_ = 0;
   std::unique_ptr<Impl> impl_;

@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -62,15 +63,23 @@ TEST_F(WebApiClient, HugeLifetimeIsNotStale) {
 }
 
 TEST_F(WebApiClient, RotatedRefreshTokenIsSavedAtomicallyWithItsMode) {
-  ::chmod((dir.path() / "webapi.json").c_str(), 0640);
+  const auto file = dir.path() / "webapi.json";
+  ::chmod(file.c_str(), 0640);
+  // A second name for the old file: a replacement leaves it alone, a rewrite in place shows.
+  const auto old_name = dir.path() / "old-login";
+  ASSERT_EQ(::link(file.c_str(), old_name.c_str()), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(file.c_str(), &before), 0);
   token_answer("tok", 10, "rt-\\\"new\\\"/é");  // JSON text rt-\"new\"/é
   auto api = open();
   ASSERT_TRUE(api->access_token().ok());
-  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"),
+  EXPECT_EQ(testing::read_file(file),
             "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-\\\"new\\\"/é\",\n  \"scope\": \"s\",\n"
             "  \"obtained_at\": 5\n}");
+  EXPECT_EQ(testing::read_file(old_name), kLogin);
   struct stat st {};
-  ASSERT_EQ(::stat((dir.path() / "webapi.json").c_str(), &st), 0);
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_NE(st.st_ino, before.st_ino);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json.tmp"));
   // The next refresh sends the new token.
@@ -129,6 +138,74 @@ TEST_F(WebApiClient, FailedSaveIsAnIoErrorLoggedWithoutSecrets) {
             "grant_type=refresh_token&refresh_token=secret-refresh&client_id=cid");
 }
 
+// The service has replaced the token on disk: until the new one is written, a restart would
+// lose the login. It is written again at the next refresh and at shutdown.
+class UnsavedLogin : public WebApiClient {
+ protected:
+  // A folder where the file should be: the rename over it fails.
+  void block_the_file() {
+    std::filesystem::remove_all(dir.path() / "webapi.json");
+    std::filesystem::create_directories(dir.path() / "webapi.json" / "x");
+  }
+  void unblock_the_file() { std::filesystem::remove_all(dir.path() / "webapi.json"); }
+  // A refresh that hands out `refresh` and cannot save it.
+  void fail_to_save(WebApi& api, const char* refresh) {
+    block_the_file();
+    token_answer("tok", 3600, refresh);
+    auto t = api.access_token();
+    ASSERT_FALSE(t.ok());
+    EXPECT_TRUE(std::holds_alternative<WebApiError::Io>(t.error().value)) << t.error().display();
+  }
+  std::string login_with(const char* refresh) {
+    return std::string("{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"") + refresh +
+           "\",\n  \"scope\": \"s\",\n  \"obtained_at\": 5\n}";
+  }
+};
+
+TEST_F(UnsavedLogin, IsWrittenAtTheNextRefresh) {
+  auto api = open();
+  fail_to_save(*api, "rt-new");
+  // Still failing: the refresh without a new token logs the error again and gives its token.
+  token_answer("tok2", 10);
+  LogCapture logs(log::core());
+  EXPECT_EQ(api->access_token().value(), "tok2");
+  EXPECT_NE(logs.text().find("error Web API: cannot save the login file: "), std::string::npos) << logs.text();
+  EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "webapi.json"));
+  // Writable again: the next refresh writes the newest login, once.
+  unblock_the_file();
+  token_answer("tok3", 10);
+  EXPECT_EQ(api->access_token().value(), "tok3");
+  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"), login_with("rt-new"));
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_EQ(api->access_token().value(), "tok3");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+  EXPECT_EQ(server.requests_to("/api/token").back().body,
+            "grant_type=refresh_token&refresh_token=rt-new&client_id=cid");
+}
+
+TEST_F(UnsavedLogin, IsWrittenAtShutdown) {
+  auto api = open();
+  EXPECT_TRUE(api->save_unsaved_login().ok());  // nothing to write: no file is made
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+
+  fail_to_save(*api, "rt-first");
+  token_answer("tok", 3600, "rt-newest");  // saved in memory, not on disk
+  EXPECT_FALSE(api->access_token().ok());
+  {
+    LogCapture logs(log::core());
+    EXPECT_FALSE(api->save_unsaved_login().ok());
+    EXPECT_NE(logs.text().find("error Web API: cannot save the login file: "), std::string::npos) << logs.text();
+  }
+  unblock_the_file();
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_EQ(testing::read_file(dir.path() / "webapi.json"), login_with("rt-newest"));
+  std::filesystem::remove(dir.path() / "webapi.json");
+  EXPECT_TRUE(api->save_unsaved_login().ok());
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
+}
+
 TEST_F(WebApiClient, FailedRefreshKeepsTheCachedToken) {
   token_answer("tok1", 100);
   auto api = open();
@@ -181,6 +258,13 @@ TEST_F(WebApiClient, GetSendsBearerAndQueryAndParsesJson) {
   EXPECT_EQ(server.requests_to("/v1/me/tracks").at(1).target, "/v1/me/tracks");
 }
 
+// An answer whose body breaks off: this many body bytes announced and never sent.
+ScriptedAnswer cut_short(unsigned status, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  ScriptedAnswer a{status, std::move(headers), "half of the body"};
+  a.missing = 50;
+  return a;
+}
+
 TEST_F(WebApiClient, GetErrorMapping) {
   token_answer("tok");
   auto api = open();
@@ -193,15 +277,30 @@ TEST_F(WebApiClient, GetErrorMapping) {
       {ScriptedAnswer{429, {{"Retry-After", "120"}}, ""}, "rate limited, retry after 120s"},
       {ScriptedAnswer{429, {}, ""}, "rate limited, retry after 1s"},
       {ScriptedAnswer::json("", 401), "api returned 401: "},
+      // An error answer keeps its status when its body breaks off; the body is unreadable.
+      {cut_short(500), "api returned 500: "},
+      {cut_short(403, {{"Content-Type", "application/json"}}), "api returned 403: "},
+      {cut_short(429, {{"Retry-After", "7"}}), "rate limited, retry after 7s"},
+      {cut_short(429), "rate limited, retry after 1s"},
+      // A 2xx body that cannot be read whole stays a transport error.
+      {cut_short(200), "http: transfer closed with 50 bytes remaining to read"},
   };
   for (const auto& c : cases) {
     server.answer("/v1/x", c.answer);
     auto v = api->api_get("/x", {});
-    ASSERT_FALSE(v.ok());
-    EXPECT_EQ(v.error().display().rfind(c.text, 0), 0u) << v.error().display();
+    ASSERT_FALSE(v.ok()) << c.text;
+    EXPECT_EQ(v.error().display(), c.text);
   }
+  EXPECT_EQ(server.count("/v1/x"), std::size(cases));
   // A 401 keeps the token: no new refresh.
   EXPECT_EQ(server.count("/api/token"), 1u);
+
+  // The liked-songs edit and the token endpoint alike.
+  server.answer("/v1/me/library", cut_short(429, {{"Retry-After", "7"}}));
+  EXPECT_EQ(api->save_track("t").error().display(), "api returned 429: ");
+  server.answer("/api/token", cut_short(503));
+  now += 2h;
+  EXPECT_EQ(api->access_token().error().display(), "api returned 503: ");
 }
 
 TEST_F(WebApiClient, TokenErrorStopsTheGet) {
@@ -284,6 +383,9 @@ TEST_F(WebApiClient, StalledServerTimesOut) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(v.ok());
   EXPECT_EQ(v.error().display(), "http: transfer stalled: nothing received for 300 ms");
+  // It was the GET that stalled, after the token came.
+  EXPECT_EQ(server.count("/api/token"), 1u);
+  EXPECT_EQ(server.count("/v1/slow"), 1u);
   EXPECT_GE(took, 300ms);
   EXPECT_LT(took, 5s);
 }
@@ -382,6 +484,13 @@ TEST_F(WebApiClient, OpenNeedsAReadableValidLogin) {
 }
 
 TEST_F(WebApiClient, NothingSecretIsLogged) {
+  // Every level, so a secret in a debug or trace line shows too.
+  const auto level = log::core().level();
+  log::core().set_level(spdlog::level::trace);
+  struct Restore {
+    spdlog::level::level_enum level;
+    ~Restore() { log::core().set_level(level); }
+  } restore{level};
   LogCapture core(log::core());
   token_answer("tok-secret", 10, "rt-secret");
   api_answer("/me", "{}");

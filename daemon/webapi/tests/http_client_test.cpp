@@ -1,0 +1,131 @@
+// The HTTP client against the local HTTPS server: aborting the transfers of a daemon that shuts
+// down, and connections kept per caller, never shared by two calls at once.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "daemon/webapi/http_client.hpp"
+#include "testing/https-server/https_server.hpp"
+
+namespace quavermix::daemon::webapi {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ScriptedAnswer;
+
+class HttpClientTest : public ::testing::Test {
+ protected:
+  HttpClientTest() {
+    ::setenv("no_proxy", "127.0.0.1,localhost", 1);
+    ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
+  }
+  HttpClient client(std::chrono::milliseconds stall_timeout = 2000ms) {
+    HttpSettings s;
+    s.root_certificates = ca.ca_pem;
+    s.connect_timeout = 2000ms;
+    s.stall_timeout = stall_timeout;
+    s.abort = abort;
+    return HttpClient::create(std::move(s)).value();
+  }
+  HttpRequest get(const std::string& path) { return HttpRequest{"GET", server.origin() + path, {}, {}}; }
+  // Polls every 20 ms until `ok` holds or `limit` has passed.
+  template <class F>
+  static bool eventually(F&& ok, std::chrono::milliseconds limit = 30s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!ok()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    return true;
+  }
+
+  testing::TestCa ca = testing::TestCa::make();
+  testing::HttpsServer server{ca};
+  std::shared_ptr<HttpAbort> abort = std::make_shared<HttpAbort>();
+};
+
+TEST_F(HttpClientTest, AbortEndsTransfersInFlightAndRefusesLaterOnes) {
+  // Neither answer ever ends on its own within the test: the stall guard is far away and the
+  // trickle keeps it from firing at all.
+  std::optional<testing::HttpsServer> slow(std::in_place, ca);
+  slow->answer("/stall", ScriptedAnswer{200, {}, "", true});
+  slow->answer("/trickle", ScriptedAnswer{200, {}, "", false, 0ms, 200ms});
+  server.answer("/fine", ScriptedAnswer{200, {}, "ok"});
+  auto http = client(600s);
+  auto on_slow = [&](const char* path) { return HttpRequest{"GET", slow->origin() + path, {}, {}}; };
+  auto single = std::async(std::launch::async, [&] { return http.perform(on_slow("/stall")); });
+  auto batch = std::async(std::launch::async, [&] {
+    return http.perform_all({on_slow("/trickle"), on_slow("/stall")});
+  });
+  // Should the abort not end them, the slow server's end does, so a failure does not hang.
+  struct EndSlow {
+    std::optional<testing::HttpsServer>& slow;
+    ~EndSlow() { slow.reset(); }
+  } end_slow{slow};
+  ASSERT_TRUE(eventually([&] { return slow->count("/stall") == 2 && slow->count("/trickle") == 1; }));
+
+  abort->abort();
+  ASSERT_EQ(single.wait_for(20s), std::future_status::ready) << "a transfer went on after the abort";
+  ASSERT_EQ(batch.wait_for(20s), std::future_status::ready) << "a batch went on after the abort";
+  auto one = single.get();
+  ASSERT_FALSE(one.ok());
+  EXPECT_EQ(one.error(), "transfer aborted: shutting down");
+  for (const auto& r : batch.get()) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "transfer aborted: shutting down");
+  }
+
+  // Later requests, also from a client made afterwards, fail before they are sent.
+  for (const auto& r : {client().perform(get("/fine")), http.perform(get("/fine"))}) {
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), "transfer aborted: shutting down");
+  }
+  EXPECT_EQ(server.count("/fine"), 0u);
+  EXPECT_EQ(server.connections(), 0u);
+}
+
+TEST_F(HttpClientTest, CallerInSequenceKeepsItsConnection) {
+  server.answer("/a", ScriptedAnswer{200, {}, "a"});
+  auto http = client();
+  for (int i = 0; i < 31; ++i) {
+    auto r = http.perform(get("/a"));
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->body, "a");
+  }
+  EXPECT_EQ(server.count("/a"), 31u);
+  EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(HttpClientTest, ConcurrentCallersEachKeepAConnectionOfTheirOwn) {
+  // Short answers, so the callers' calls overlap all the time: a connection cache shared by
+  // calls at once hands connections between them and drops them, one handshake per request.
+  constexpr int kCallers = 6;
+  constexpr int kCalls = 40;
+  server.answer("/a", ScriptedAnswer{200, {}, "a"});
+  auto http = client();
+  std::vector<std::future<int>> callers;
+  std::promise<void> go;
+  std::shared_future<void> started = go.get_future().share();
+  for (int c = 0; c < kCallers; ++c) {
+    callers.push_back(std::async(std::launch::async, [&, started] {
+      started.wait();
+      int ok = 0;
+      for (int i = 0; i < kCalls; ++i) ok += http.perform(get("/a")).ok() ? 1 : 0;
+      return ok;
+    }));
+  }
+  go.set_value();
+  for (auto& c : callers) EXPECT_EQ(c.get(), kCalls);
+  EXPECT_EQ(server.count("/a"), static_cast<std::size_t>(kCallers * kCalls));
+  // At most one connection per caller that ran at once.
+  EXPECT_LE(server.connections(), static_cast<std::size_t>(kCallers));
+}
+
+}  // namespace
+}  // namespace quavermix::daemon::webapi
