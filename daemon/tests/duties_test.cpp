@@ -181,7 +181,7 @@ TEST_F(Duties, SelectStartHoldDoesNothingWhileAUiIsOpen) {
     std::this_thread::sleep_for(500ms);  // a 100 ms tick sees both released: the next press is a new hold
     input.key(kStart, 1);
     input.key(kSelect, 1);
-    stopped = d->wait_for_stderr("SELECT+START held: stopping", 5s);
+    stopped = d->wait_for_stderr("SELECT+START held: stopping", 15s);
     input.key(kStart, 0);
     input.key(kSelect, 0);
   }

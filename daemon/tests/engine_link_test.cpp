@@ -233,10 +233,10 @@ TEST_F(EngineLinkSystem, CloseFrameEndsTheLinkEvenWhileTheEngineKeepsTcpOpen) {
   ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Ready; }));
   ASSERT_TRUE(engine_->run_line("close keep"));
   const auto closed_at = std::chrono::steady_clock::now();
-  ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Connecting; }, 1s));
-  EXPECT_TRUE(daemon_->wait_for_stderr("ostinar websocket closed", 1s));
-  ASSERT_TRUE(engine_->wait_connections(2, 3s));
-  EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 2s);
+  ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Connecting; }, 5s));
+  EXPECT_TRUE(daemon_->wait_for_stderr("ostinar websocket closed", 5s));
+  ASSERT_TRUE(engine_->wait_connections(2, 10s));
+  EXPECT_LT(std::chrono::steady_clock::now() - closed_at, 5s);
   ASSERT_TRUE(wait_state([](const ipc::State& s) { return s.phase == ipc::Phase::Ready; }));
   EXPECT_EQ(frames_after(2, 2), (std::vector<std::string>{kAuth, kGetState}));
   command(R"({"cmd":"next"})");

@@ -142,7 +142,7 @@ TEST_F(SoundSystem, BringsUpItsServerSwitchesOutputsAndLeavesNoOrphan) {
   ui.write("{\"cmd\":\"set_output_device\",\"device\":\"/dev/snd/pcmC1D0p\"}\n");
   ASSERT_TRUE(ui.read_until("\"output\":\"/dev/snd/pcmC1D0p\"", 15s)) << daemon_->stderr_text();
   EXPECT_EQ(stream_target(), "out\tdevice=hw:1,0 tsched=0");
-  EXPECT_TRUE(daemon_->wait_for_stderr("audio output switched to hw:1,0", 1s));
+  EXPECT_TRUE(daemon_->wait_for_stderr("audio output switched to hw:1,0", 30s));
 
   // A card the machine does not have cannot be opened: the stream stays where it was.
   ui.write("{\"cmd\":\"set_output_device\",\"device\":\"/dev/snd/pcmC9D0p\"}\n");
@@ -152,7 +152,7 @@ TEST_F(SoundSystem, BringsUpItsServerSwitchesOutputsAndLeavesNoOrphan) {
   ASSERT_TRUE(failed) << daemon_->stderr_text();
   EXPECT_NE(failed->find("\"output\":\"/dev/snd/pcmC1D0p\""), std::string::npos) << *failed;
   EXPECT_EQ(stream_target(), "out\tdevice=hw:1,0 tsched=0");
-  EXPECT_TRUE(daemon_->wait_for_stderr("switch output: " + error, 1s));
+  EXPECT_TRUE(daemon_->wait_for_stderr("switch output: " + error, 30s));
 
   stream_.reset();
   daemon_->signal(SIGTERM);

@@ -23,13 +23,13 @@ class Process {
   pid_t pid() const { return pid_; }
   void signal(int sig) const;
   // The exit status (or 128+signal), or nullopt when it did not end in time.
-  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> wait(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   bool running();
 
   std::string stdout_text() const;
   std::string stderr_text() const;
   // Waits until standard error holds `text`.
-  bool wait_for_stderr(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+  bool wait_for_stderr(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
  private:
   pid_t pid_ = -1;

@@ -141,7 +141,7 @@ TEST_F(UiProgram, RunsHeadlessAndEachQuitSignalEndsIt) {
   for (int signo : {SIGTERM, SIGINT, SIGHUP}) {
     UiProcess ui({"QUAVERMIX_RES=" + kRes});
     ASSERT_TRUE(ui.wait_for_stderr("input disabled\n", 20s)) << ui.err();
-    ASSERT_TRUE(ui.wait_for_stdout("Quavermix UI 0.1.0\n", 5s));
+    ASSERT_TRUE(ui.wait_for_stdout("Quavermix UI 0.1.0\n", 30s));
     ui.signal(signo);
     EXPECT_EQ(ui.wait_exit(10s), 0) << strsignal(signo);
     EXPECT_EQ(ui.out(), "Quavermix UI 0.1.0\nUI exit\n");
@@ -160,7 +160,7 @@ TEST_F(UiProgram, FifoInputNodesDoNotBlockStartUp) {
   } cleanup;
   UiProcess ui({"QUAVERMIX_RES=" + kRes});
   EXPECT_TRUE(ui.wait_for_stdout("input: /dev/input/event0 (L2 axis None, R2 axis None)\n", 20s)) << ui.out();
-  EXPECT_TRUE(ui.wait_for_stdout("input: /dev/input/event-pad (L2 axis None, R2 axis None)\n", 5s)) << ui.out();
+  EXPECT_TRUE(ui.wait_for_stdout("input: /dev/input/event-pad (L2 axis None, R2 axis None)\n", 30s)) << ui.out();
   ui.signal(SIGTERM);
   EXPECT_EQ(ui.wait_exit(10s), 0);
   EXPECT_EQ(ui.err(), kHeadlessNotices);

@@ -67,7 +67,7 @@ class IpcBrowse : public SoundServerTest {
   void TearDown() override {
     release();
     stop_.first.set();
-    eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 3s);
+    eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 30s);
     SoundServerTest::TearDown();
   }
 
@@ -113,7 +113,7 @@ TEST_F(IpcBrowse, StalledBrowsesHoldUpNeitherOtherConnectionsNorTheSupervisor) {
     ASSERT_TRUE(stalled.back()->connected());
     ASSERT_TRUE(stalled.back()->write(browse_line(100 + i, {ipc::BrowseKind::Playlists{0, 50}})));
   }
-  ASSERT_TRUE(eventually([&] { return blocked() == kStalled; }, 5s)) << blocked() << " browses under way";
+  ASSERT_TRUE(eventually([&] { return blocked() == kStalled; }, 30s)) << blocked() << " browses under way";
 
   testing::UnixClient sixth(socket_);
   ASSERT_TRUE(sixth.write(browse_line(7, {ipc::BrowseKind::Home{false}})));

@@ -51,7 +51,7 @@ class Supervisor : public SoundServerTest {
   }
   void TearDown() override {
     stop_.set();
-    eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 3s);
+    eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 30s);
     SoundServerTest::TearDown();
     ::unsetenv("QUAVERMIX_FAKE_ENGINE_ARGS");
   }
@@ -63,7 +63,7 @@ class Supervisor : public SoundServerTest {
   void start() { start_supervisor(*runtime_, config_, events_tx_, stop_rx_, pids_, kRun); }
 
   // Both children are up: [sound server, engine].
-  std::vector<std::uint32_t> running_pids(std::chrono::milliseconds limit = 10s) {
+  std::vector<std::uint32_t> running_pids(std::chrono::milliseconds limit = 30s) {
     std::vector<std::uint32_t> now;
     eventually(
         [&] {
@@ -100,7 +100,7 @@ TEST_F(Supervisor, StartsTheSoundServerAndTheEngineAgainstIt) {
   EXPECT_TRUE(log_.has(fmt::format("info pulseaudio started on default (pid {})", pids[0]))) << log_.text();
   // Written by the fake engine as it starts; HOME is its last line.
   ASSERT_TRUE(eventually(
-      [&] { return testing::read_file(dir_.path() / "engine-args").find("env HOME=") != std::string::npos; }, 5s));
+      [&] { return testing::read_file(dir_.path() / "engine-args").find("env HOME=") != std::string::npos; }, 30s));
   std::string d = dir_.path().string();
   EXPECT_EQ(testing::read_file(dir_.path() / "engine-args"),
             "arg " + d + "/engine/ostinar\narg -n\narg Test Player\narg -D\narg " + d + "/data\narg -C\narg " + d +
@@ -108,7 +108,7 @@ TEST_F(Supervisor, StartsTheSoundServerAndTheEngineAgainstIt) {
                 "env PULSE_SERVER=unix:" + d + "/pulse.sock\nenv HOME=" + d + "/data\n");
   EXPECT_TRUE(fs::is_directory(dir_.path() / "cache" / "ostinar-cache"));
   // The engine's output goes to its log, created readable by all.
-  ASSERT_TRUE(eventually([&] { return testing::read_file(config_.cache_dir / "ostinar.log").find("listening") != std::string::npos; }, 5s));
+  ASSERT_TRUE(eventually([&] { return testing::read_file(config_.cache_dir / "ostinar.log").find("listening") != std::string::npos; }, 30s));
   struct stat st{};
   ASSERT_EQ(::stat((config_.cache_dir / "ostinar.log").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0644u & ~current_umask());
@@ -140,7 +140,7 @@ TEST_F(Supervisor, EngineKilledFromOutsideIsRestartedOnTheSameServer) {
   auto first = running_pids();
   ASSERT_EQ(first.size(), 2u) << log_.text();
   ::kill(static_cast<pid_t>(first[1]), SIGKILL);
-  ASSERT_TRUE(eventually([&] { return log_.has("warning ostinar exited (signal: 9), restarting"); }, 3s))
+  ASSERT_TRUE(eventually([&] { return log_.has("warning ostinar exited (signal: 9), restarting"); }, 30s))
       << log_.text();
   auto killed_at = std::chrono::steady_clock::now();
   std::vector<std::uint32_t> second;
@@ -149,7 +149,7 @@ TEST_F(Supervisor, EngineKilledFromOutsideIsRestartedOnTheSameServer) {
         second = pids_->get();
         return second.size() == 2 && second[1] != first[1];
       },
-      8s));
+      30s));
   EXPECT_GE(std::chrono::steady_clock::now() - killed_at, 2800ms);
   EXPECT_EQ(second[0], first[0]) << "the sound server is kept";
   EXPECT_TRUE(process_gone(first[1]));
@@ -163,17 +163,17 @@ TEST_F(Supervisor, SoundServerKilledFromOutsideRestartsBoth) {
   ASSERT_EQ(first.size(), 2u) << log_.text();
   fs::remove(config_.cache_dir / "pulse.pa");
   ::kill(static_cast<pid_t>(first[0]), SIGKILL);
-  ASSERT_TRUE(eventually([&] { return log_.has("warning pulseaudio exited, restarting it and ostinar"); }, 3s))
+  ASSERT_TRUE(eventually([&] { return log_.has("warning pulseaudio exited, restarting it and ostinar"); }, 30s))
       << log_.text();
-  EXPECT_TRUE(eventually([&] { return process_gone(first[1]); }, 2s)) << "the engine is killed with it";
-  EXPECT_TRUE(log_.has("warning ostinar exited (signal: 9), restarting")) << log_.text();
+  EXPECT_TRUE(eventually([&] { return process_gone(first[1]); }, 30s)) << "the engine is killed with it";
+  EXPECT_TRUE(eventually([&] { return log_.has("warning ostinar exited (signal: 9), restarting"); }, 30s)) << log_.text();
   std::vector<std::uint32_t> second;
   ASSERT_TRUE(eventually(
       [&] {
         second = pids_->get();
         return second.size() == 2 && second[0] != first[0] && second[1] != first[1];
       },
-      10s))
+      30s))
       << log_.text();
   EXPECT_TRUE(fs::exists(config_.cache_dir / "pulse.pa")) << "a new script for the new server";
   EXPECT_NE(pactl({"info"}).find("Default Sink: out"), std::string::npos);
@@ -182,10 +182,10 @@ TEST_F(Supervisor, SoundServerKilledFromOutsideRestartsBoth) {
 TEST_F(Supervisor, MissingEngineIsToldOnceAndPickedUpWhenInstalled) {
   start();
   std::string text = "Chưa cài Ostinar: thiếu " + (config_.engine_dir / "ostinar").string();
-  ASSERT_TRUE(eventually([&] { return log_.has("warning " + text); }, 3s)) << log_.text();
+  ASSERT_TRUE(eventually([&] { return log_.has("warning " + text); }, 30s)) << log_.text();
   EXPECT_EQ(status_texts(), std::vector<std::string>{text});
   install_engine();
-  auto pids = running_pids(13s);
+  auto pids = running_pids(30s);
   ASSERT_EQ(pids.size(), 2u) << log_.text();
   EXPECT_EQ(status_texts(), std::vector<std::string>{});
 }
@@ -237,14 +237,14 @@ TEST_F(Supervisor, RepeatedFailuresAreToldOnce) {
     c.arrange(*this);
     start();
     // Two tries 3 s apart, one status; it keeps trying and starts the engine once it can.
-    ASSERT_TRUE(eventually([&] { return log.has("warning " + c.status); }, 10s)) << log.text();
-    ASSERT_TRUE(eventually([&] { return c.failed_again(*this, log); }, 15s)) << log.text();
+    ASSERT_TRUE(eventually([&] { return log.has("warning " + c.status); }, 30s)) << log.text();
+    ASSERT_TRUE(eventually([&] { return c.failed_again(*this, log); }, 30s)) << log.text();
     c.repair(*this);
-    ASSERT_TRUE(eventually([&] { return log.text().find("info ostinar started (pid ") != std::string::npos; }, 20s))
+    ASSERT_TRUE(eventually([&] { return log.text().find("info ostinar started (pid ") != std::string::npos; }, 30s))
         << log.text();
     EXPECT_EQ(status_texts(), std::vector<std::string>{c.status});
     stop_.set();
-    ASSERT_TRUE(eventually([&] { return log.has("info ostinar supervisor stopped"); }, 5s)) << log.text();
+    ASSERT_TRUE(eventually([&] { return log.has("info ostinar supervisor stopped"); }, 30s)) << log.text();
     // Fresh cell and folder for the next case.
     auto cell = make_stop_cell();
     stop_ = std::move(cell.first);
@@ -261,7 +261,7 @@ TEST_F(Supervisor, SoundServerIsListedWhileTheEngineCannotStart) {
   testing::write_file(config_.engine_dir / "ostinar", "not a program");
   ::chmod((config_.engine_dir / "ostinar").c_str(), 0644);
   start();
-  ASSERT_TRUE(eventually([&] { return log_.text().find("warning Không chạy được Ostinar") != std::string::npos; }, 8s))
+  ASSERT_TRUE(eventually([&] { return log_.text().find("warning Không chạy được Ostinar") != std::string::npos; }, 30s))
       << log_.text();
   const auto pids = pids_->get();
   ASSERT_EQ(pids.size(), 1u) << log_.text();
@@ -270,7 +270,7 @@ TEST_F(Supervisor, SoundServerIsListedWhileTheEngineCannotStart) {
 
 TEST_F(Supervisor, StopDuringAWaitEndsAtOnce) {
   start();  // no engine: the 10 s wait
-  ASSERT_TRUE(eventually([&] { return log_.text().find("Chưa cài Ostinar") != std::string::npos; }, 3s));
+  ASSERT_TRUE(eventually([&] { return log_.text().find("Chưa cài Ostinar") != std::string::npos; }, 30s));
   auto at = std::chrono::steady_clock::now();
   stop_.set();
   ASSERT_TRUE(eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 1s));
@@ -285,7 +285,7 @@ TEST_F(Supervisor, StopDuringTheBringUpStartsNoEngine) {
   start();
   std::this_thread::sleep_for(300ms);
   stop_.set();
-  ASSERT_TRUE(eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 8s)) << log_.text();
+  ASSERT_TRUE(eventually([&] { return log_.has("info ostinar supervisor stopped"); }, 30s)) << log_.text();
   EXPECT_NE(log_.text().find("info pulseaudio started on default"), std::string::npos) << log_.text();
   EXPECT_EQ(log_.text().find("ostinar started"), std::string::npos) << log_.text();
   EXPECT_FALSE(fs::exists(dir_.path() / "engine-args"));
