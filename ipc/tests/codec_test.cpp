@@ -498,10 +498,12 @@ TEST(Readers, KeepOnlyWhatTheyRead) {
   } cases[] = {
       {R"({"cmd":"play_uri","uri":"spotify:track:x"})", {"{"}, true},
       {R"({"cmd":"browse","id":7,"kind":{"kind":"search","query":"q","types":["track"],"limit":10}})",
-       {R"("kind":{)", R"("id":7,)"}, true},
+       {R"("kind":{)", R"("id":7,)"},
+       true},
       {without_newline(encode_line(ServerMsg{state})), {"{", R"("track":{)", R"("queue":[{)"}, false},
       {without_newline(encode_line(ServerMsg{BrowseReply{3, {BrowsePage{{item}, 1, 0, std::nullopt}}}})),
-       {R"("result":{)", R"("items":[{)"}, false},
+       {R"("result":{)", R"("items":[{)"},
+       false},
   };
   for (const auto& c : cases) {
     const std::string padded = pad(c.lean, c.padded_after);
