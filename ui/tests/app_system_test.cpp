@@ -491,8 +491,8 @@ TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
   EXPECT_EQ(next_line(), browse_line(5, K{K::Cover{"http://127.0.0.1/covers/a3.jpg"}}));
   daemon->send(ipc::ServerMsg{ipc::BrowseReply{5, {ipc::BrowseResult::Error{"404"}}}});
   {
-    const Shot shot = shot_showing([&](const Shot& s) { return s.rgb(24 + 75, 190 + 20) == first_tile; },
-                                   "the first tile's cover");
+    const Shot shot =
+        shot_showing([&](const Shot& s) { return s.rgb(24 + 75, 190 + 20) == first_tile; }, "the first tile's cover");
     EXPECT_EQ(shot.rgb(24 - 5, 300), kRaised);         // the selection frame around the first tile
     EXPECT_EQ(shot.rgb(194 - 5, 300), kBackground);
     EXPECT_EQ(shot.rgb(24 + 5, 280 + 190 + 100), 0x8EE6B0u);  // the radio tile's first accent
@@ -562,8 +562,8 @@ TEST_F(UiSystem, ShowsTheNowPlayingCover) {
   pad->press(kSelect);
   {
     // Now playing: the 380 thumbnail at (48, 178), decoded at that size on its own time.
-    const Shot shot = shot_showing([&](const Shot& s) { return s.rgb(48 + 10, 178 + 10) == px(large, 10, 10); },
-                                   "the large cover");
+    const Shot shot =
+        shot_showing([&](const Shot& s) { return s.rgb(48 + 10, 178 + 10) == px(large, 10, 10); }, "the large cover");
     for (const auto& [x, y] :
          std::initializer_list<std::pair<int, int>>{{10, 10}, {370, 10}, {10, 370}, {370, 370}, {189, 189}, {190, 190}})
       EXPECT_EQ(shot.rgb(48 + x, 178 + y), px(large, x, y)) << x << "," << y;
