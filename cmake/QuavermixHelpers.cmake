@@ -1,19 +1,22 @@
 # Small helpers so each module folder only drops its sources in place.
 
 # Sources of a library: every .cpp below `dir`, except tests, fuzz targets and main.cpp files.
+# Paths are matched below `dir` only: the checkout's own path may well have a "tests" folder.
 function(quavermix_library_sources out dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "/(tests|fuzz)/")
-  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  file(GLOB_RECURSE srcs RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "(^|/)(tests|fuzz)/")
+  list(FILTER srcs EXCLUDE REGEX "(^|/)main\\.cpp$")
+  list(TRANSFORM srcs PREPEND ${dir}/)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 
 # Unit-test sources of the modules below `dir`: every .cpp in a tests/ folder at any depth,
 # except `dir`/tests itself, which holds the whole-program tests.
 function(quavermix_unit_test_sources out dir)
-  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
-  list(FILTER srcs INCLUDE REGEX "/tests/")
-  list(FILTER srcs EXCLUDE REGEX "^${dir}/tests/")
+  file(GLOB_RECURSE srcs RELATIVE ${dir} CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs INCLUDE REGEX "(^|/)tests/")
+  list(FILTER srcs EXCLUDE REGEX "^tests/")
+  list(TRANSFORM srcs PREPEND ${dir}/)
   set(${out} ${srcs} PARENT_SCOPE)
 endfunction()
 

@@ -484,18 +484,24 @@ const Shape& command_shape() {
 }
 
 template <class T, class F>
-Result<T> decode(std::string_view line, const Shape& shape, F&& read) {
-  thread_local Tape tape;
-  struct Trim {
-    Tape& t;
-    ~Trim() { t.release_if_large(); }
-  } trim{tape};
+Result<T> decode(std::string_view line, Tape& tape, const Shape& shape, F&& read) {
   if (!tape.parse(line, shape)) return Error{"invalid JSON"};
   try {
     return read(View{&tape, 0});
   } catch (const Invalid& e) {
     return Error{e.why};
   }
+}
+
+// One tape per thread, reused line after line.
+template <class T, class F>
+Result<T> decode(std::string_view line, const Shape& shape, F&& read) {
+  thread_local Tape tape;
+  struct Trim {
+    Tape& t;
+    ~Trim() { t.release_if_large(); }
+  } trim{tape};
+  return decode<T>(line, tape, shape, read);
 }
 
 }  // namespace
@@ -510,6 +516,14 @@ Result<ServerMsg> read_server_msg(std::string_view line) {
 
 Result<BrowseResult> read_browse_result(std::string_view text) {
   return decode<BrowseResult>(text, browse_result_shape(), read_result);
+}
+
+Result<Command> read_command_with(std::string_view line, Tape& tape) {
+  return decode<Command>(line, tape, command_shape(), read_command_value);
+}
+
+Result<ServerMsg> read_server_msg_with(std::string_view line, Tape& tape) {
+  return decode<ServerMsg>(line, tape, server_msg_shape(), read_server_value);
 }
 
 }  // namespace quavermix::ipc

@@ -49,6 +49,8 @@ class Tape {
     return (n.pooled ? std::string_view(pool_) : text_).substr(n.bits, n.extent);
   }
   std::size_t size() const { return nodes_.size(); }
+  // Bytes of unescaped string text kept apart from the line.
+  std::size_t pooled_bytes() const { return pool_.size(); }
   // A tape is reused line after line; one huge line should not pin its memory for good.
   void release_if_large();
 

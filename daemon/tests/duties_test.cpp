@@ -261,13 +261,17 @@ TEST_F(Duties, GamePausesPlaybackAndItsEndResumesIt) {
 }
 
 TEST_F(Duties, MenuMusicSavedByAnEarlierRunIsRestoredAtSigterm) {
+  if (!run_in_sandbox({"--pid"})) return;
   const fs::path settings = "/mnt/UDISK/system.json";
   const std::string muted = "{\n\t\"bgmvol\":  0,\n\t\"lang\": \"vi\"\n}";
   quavermix::testing::write_file(settings, muted);
   quavermix::testing::write_file(dir_.path() / "cache" / "bgmvol.saved", "35\n");
   auto d = start_daemon();
-  // The widget is the last thing set up before the loop: start-up has left the menu music alone.
-  ASSERT_TRUE(d->wait_for_stderr("quavermixd::widget: widget: ")) << d->stderr_text();
+  // No launcher in this process table: game detection, the last step of every tick, reports it
+  // on the third. By then start-up and three ticks, the menu-music one among them, have left the
+  // menu music alone.
+  ASSERT_TRUE(d->wait_for_stderr("quavermixd::game: game detected: MainUI is stopped or not running", 30s))
+      << d->stderr_text();
   EXPECT_EQ(quavermix::testing::read_file(settings), muted);
   EXPECT_TRUE(fs::exists(dir_.path() / "cache" / "bgmvol.saved"));
   d->signal(SIGTERM);

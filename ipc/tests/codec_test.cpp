@@ -3,11 +3,13 @@
 
 #include <boost/json.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ipc/codec.hpp"
+#include "ipc/json_tape.hpp"
 
 namespace quavermix::ipc {
 namespace {
@@ -470,6 +472,68 @@ TEST(ReadServerMsg, ArrayForm) {
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(std::get<BrowseReply>(got->value), (BrowseReply{9, {BrowseResult::Cover{"u", "p"}}}));
   EXPECT_FALSE(read_server_msg(R"(["browse",9])").ok());
+}
+
+// Values under keys no reader knows are checked and dropped: however big, deep or escaped, they
+// leave nothing on the tape and copy no text. Strings without escapes stay views into the line.
+TEST(Readers, KeepOnlyWhatTheyRead) {
+  std::string junk = "[";
+  for (int i = 0; i < 5000; ++i) junk += R"({"n":-1,"s":"a\nb\u00e9","l":[true,null,1.5,{"x":[]}]},)";
+  junk += R"("\t"])";
+  const auto pad = [&](std::string line, const std::vector<std::string>& after) {
+    for (const auto& at : after) {
+      const auto i = line.find(at);
+      EXPECT_NE(i, std::string::npos) << at;
+      if (i != std::string::npos) line.insert(i + at.size(), R"("junk\n":)" + junk + ",");
+    }
+    return line;
+  };
+  State state = sample_state();
+  state.queue = {{"q", "t", "a"}};
+  BrowseItem item{"i", "spotify:track:i", "N", "S", std::nullopt};
+  struct Case {
+    std::string lean;
+    std::vector<std::string> padded_after;  // junk goes in after each of these
+    bool command;
+  } cases[] = {
+      {R"({"cmd":"play_uri","uri":"spotify:track:x"})", {"{"}, true},
+      {R"({"cmd":"browse","id":7,"kind":{"kind":"search","query":"q","types":["track"],"limit":10}})",
+       {R"("kind":{)", R"("id":7,)"},
+       true},
+      {without_newline(encode_line(ServerMsg{state})), {"{", R"("track":{)", R"("queue":[{)"}, false},
+      {without_newline(encode_line(ServerMsg{BrowseReply{3, {BrowsePage{{item}, 1, 0, std::nullopt}}}})),
+       {R"("result":{)", R"("items":[{)"},
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string padded = pad(c.lean, c.padded_after);
+    json::Tape lean_tape, padded_tape;
+    if (c.command) {
+      auto lean = read_command_with(c.lean, lean_tape);
+      auto full = read_command_with(padded, padded_tape);
+      ASSERT_TRUE(lean.ok() && full.ok()) << c.lean;
+      EXPECT_EQ(*lean, *full);
+    } else {
+      auto lean = read_server_msg_with(c.lean, lean_tape);
+      auto full = read_server_msg_with(padded, padded_tape);
+      ASSERT_TRUE(lean.ok() && full.ok()) << c.lean;
+      EXPECT_EQ(*lean, *full);
+    }
+    EXPECT_EQ(padded_tape.size(), lean_tape.size()) << c.lean;
+    EXPECT_EQ(padded_tape.pooled_bytes(), 0u) << c.lean;
+    // Every string the reader kept is the line's own bytes.
+    std::size_t strings = 0;
+    for (std::size_t i = 0; i < padded_tape.size(); ++i) {
+      const auto kind = padded_tape.node(i).kind;
+      if (kind != json::Kind::String && kind != json::Kind::Key) continue;
+      ++strings;
+      const std::string_view text = padded_tape.str(i);
+      const std::less_equal<const char*> le;
+      EXPECT_TRUE(le(padded.data(), text.data()) && le(text.data() + text.size(), padded.data() + padded.size()))
+          << c.lean << " node " << i;
+    }
+    EXPECT_GT(strings, 2u);
+  }
 }
 
 }  // namespace

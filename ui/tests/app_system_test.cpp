@@ -1,11 +1,13 @@
 // quavermix-ui as a whole, headless, against a fake daemon on /tmp/quavermix.sock: buttons go in
 // through the FIFO at /dev/input/event0, the command lines it writes and its screenshots come
-// out. Runs inside testing/sandbox --input 1, so /tmp and /dev/input are private to the case.
+// out. Runs inside testing/sandbox --input 1, so /tmp and /dev/input are private to the case
+// (the case adds a second FIFO, event1, of its own).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/input.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -77,83 +80,103 @@ std::string shot_name(std::size_t i) {
   return buf;
 }
 
-// Follows the UI's screenshots, which come every 4 s. Taking one holds up the frame loop for a
-// while (long in a sanitizer build), and the frame after such a pause sees every event written
-// meanwhile at once; so key presses keep clear of the moments a shot is due.
+// Follows the UI's screenshots, which come every 4 s and are written in one piece by the frame
+// loop itself, between drawing a frame and showing it: by the time the UI reads the input of a
+// frame, every shot of an earlier frame is on disk whole.
 class ShotWatch {
  public:
   explicit ShotWatch(fs::path folder) : folder_(std::move(folder)) {}
 
-  bool complete(std::size_t i) const {
-    std::error_code ec;
-    return fs::file_size(folder_ / shot_name(i), ec) == kShotBytes && !ec;
+  // The first shot not started yet. Taken once the UI has read an action's input, every shot
+  // from it on shows a frame that handled the action.
+  std::size_t upcoming() const {
+    std::size_t i = 0;
+    while (fs::exists(path(i))) ++i;
+    return i;
   }
-  // Waits until shot `i` has been written whole.
-  bool wait_for(std::size_t i, std::chrono::seconds timeout = 10s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
-    while (!complete(i)) {
+  // Whether shot `i` is written whole by `end`.
+  bool wait_for(std::size_t i, std::chrono::steady_clock::time_point end) const {
+    for (;;) {
+      std::error_code ec;
+      if (fs::file_size(path(i), ec) == kShotBytes && !ec) return true;
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(5ms);
     }
-    note_done();
-    return true;
   }
-  // Returns at a moment when no shot is due for at least `need`.
-  void wait_clear(std::chrono::milliseconds need) {
-    note_done();
-    if (!last_done_) {
-      wait_for(0);
-    } else if (std::chrono::steady_clock::now() + need > *last_done_ + kSafeAfterShot) {
-      wait_for(done_);
-    }
-  }
-  std::size_t done() const { return done_; }
   fs::path path(std::size_t i) const { return folder_ / shot_name(i); }
 
  private:
-  // The next shot is due 4 s after the previous was taken, which is before it was written.
-  static constexpr auto kSafeAfterShot = 3200ms;
-  void note_done() {
-    while (complete(done_)) {
-      ++done_;
-      last_done_ = std::chrono::steady_clock::now();
-    }
-  }
   fs::path folder_;
-  std::size_t done_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> last_done_;
 };
 
-// Writes gamepad events into the FIFO the UI reads as its input device.
+// Writes button events into two FIFOs the UI takes for input devices. At the start of each frame
+// the UI reads every device until it is empty, one device after the other in a fixed order, and
+// it sees a button as pressed when it is held in a frame and was not in the frame before. So a
+// press and its release must land in frames of their own, and the release soon (a button held
+// for 400 ms repeats), however slow the frames are. The press goes to the device read last and
+// the release, once the press is read, to the one read first: so the release is read in a later
+// frame, normally the next one.
 class Gamepad {
  public:
-  explicit Gamepad(ShotWatch& shots) : shots_(shots), fd_(::open("/dev/input/event0", O_RDWR | O_NONBLOCK | O_CLOEXEC)) {}
+  Gamepad() {
+    ::mkfifo(kDevices[1], 0600);  // the sandbox makes the first
+    for (int i = 0; i < 2; ++i) fds_[i] = ::open(kDevices[i], O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  }
   ~Gamepad() {
-    if (fd_ >= 0) ::close(fd_);
+    for (int fd : fds_)
+      if (fd >= 0) ::close(fd);
   }
-  bool ok() const { return fd_ >= 0; }
-  // Press and release, each held for several frames so the UI sees both edges.
+  bool ok() const { return fds_[0] >= 0 && fds_[1] >= 0; }
+  // Learns the order from the UI's "input:" lines, which it prints as it opens the devices.
+  bool learn_order(const fs::path& ui_stdout) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      const std::string out = slurp(ui_stdout);
+      const auto at0 = out.find(std::string("input: ") + kDevices[0]);
+      const auto at1 = out.find(std::string("input: ") + kDevices[1]);
+      if (at0 != std::string::npos && at1 != std::string::npos) {
+        first_ = fds_[at0 < at1 ? 0 : 1];
+        last_ = fds_[at0 < at1 ? 1 : 0];
+        return true;
+      }
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+  }
   void press(std::uint16_t code) {
-    shots_.wait_clear(2 * kHold);
-    event(code, 1);
-    std::this_thread::sleep_for(kHold);
-    event(code, 0);
-    std::this_thread::sleep_for(kHold);
+    send(last_, code, 1);
+    send(first_, code, 0);
+    // Before the next press: the release's frame is done with the last device once a report
+    // there, and then one on the first device, have been read.
+    send(last_, 0, 0, EV_SYN);
+    send(first_, 0, 0, EV_SYN);
   }
+  // A key that ends the UI in the frame that reads it: no release, which could share that frame.
+  void press_last(std::uint16_t code) { send(last_, code, 1); }
 
  private:
-  static constexpr auto kHold = 200ms;
-  void event(std::uint16_t code, std::int32_t value) {
+  static constexpr const char* kDevices[2] = {"/dev/input/event0", "/dev/input/event1"};
+
+  // Writes one event and its report, and waits until the UI has read them.
+  static void send(int fd, std::uint16_t code, std::int32_t value, std::uint16_t type = EV_KEY) {
     input_event ev[2]{};
-    ev[0].type = EV_KEY;
+    ev[0].type = type;
     ev[0].code = code;
     ev[0].value = value;
     ev[1].type = EV_SYN;
     ev[1].code = SYN_REPORT;
-    ASSERT_EQ(::write(fd_, ev, sizeof ev), static_cast<ssize_t>(sizeof ev));
+    ASSERT_EQ(::write(fd, ev, sizeof ev), static_cast<ssize_t>(sizeof ev));
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    for (;;) {
+      int unread = 0;
+      ASSERT_EQ(::ioctl(fd, FIONREAD, &unread), 0);
+      if (unread == 0) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), end) << "the UI does not read key " << code << " (" << value << ")";
+      std::this_thread::sleep_for(1ms);
+    }
   }
-  ShotWatch& shots_;
-  int fd_;
+  int fds_[2] = {-1, -1};
+  int first_ = -1, last_ = -1;
 };
 
 constexpr std::uint16_t kA = 305, kB = 304, kX = 308, kY = 307, kL1 = 310, kR1 = 311, kSelect = 314, kMenu = 316, kUp = 103,
@@ -237,10 +260,11 @@ class UiSystem : public ::testing::Test {
     auto d = FakeDaemon::start("/tmp/quavermix.sock", initial);
     ASSERT_TRUE(d.ok()) << d.error();
     daemon = std::move(d).value();
-    pad.emplace(watch);
+    pad.emplace();
     ASSERT_TRUE(pad->ok()) << "no /dev/input/event0 FIFO (the sandbox's --input 1)";
     ui.emplace(work, shots);
     ASSERT_TRUE(ui->started());
+    ASSERT_TRUE(pad->learn_order(work / "stdout.txt")) << "the UI opened no two input devices";
   }
 
   void TearDown() override {
@@ -249,20 +273,36 @@ class UiSystem : public ::testing::Test {
     }
   }
 
+  // Generous: the UI starts, connects and answers slowly on a loaded machine.
   std::string next_line() {
-    auto line = daemon->next_line(5s);
+    auto line = daemon->next_line(30s);
     return line ? *line : "(no line)";
   }
 
-  // The first screenshot taken after now, decoded.
+  // The first screenshot of a frame drawn after the keys pressed so far were handled.
   Shot next_shot() {
-    std::this_thread::sleep_for(100ms);  // the keys just pressed are in a frame by now
-    std::size_t index = 0;
-    while (fs::exists(watch.path(index))) ++index;
-    if (watch.wait_for(index)) {
-      if (auto shot = decode_shot(slurp(watch.path(index)))) return *shot;
+    return shot_showing([](const Shot&) { return true; }, "");
+  }
+  // The first screenshot from now on that shows what `shown` looks for: for what the UI does on
+  // its own time (a daemon message to take in, a cover to decode), whose frame a key press does
+  // not mark. Gives the last one seen when none does within a minute.
+  Shot shot_showing(const std::function<bool(const Shot&)>& shown, const std::string& what) {
+    const auto end = std::chrono::steady_clock::now() + 60s;
+    std::optional<Shot> last;
+    for (std::size_t i = watch.upcoming(); watch.wait_for(i, end); ++i) {
+      auto shot = decode_shot(slurp(watch.path(i)));
+      if (!shot) {
+        ADD_FAILURE() << "cannot decode " << watch.path(i);
+        break;
+      }
+      if (shown(*shot)) return *shot;
+      last = std::move(shot);
     }
-    ADD_FAILURE() << "no screenshot " << watch.path(index);
+    if (last) {
+      ADD_FAILURE() << "no screenshot within a minute shows " << what;
+      return *last;
+    }
+    ADD_FAILURE() << "no screenshot in " << shots;
     return Shot{std::vector<unsigned char>(static_cast<std::size_t>(kHeight) * (1 + kWidth * 3))};
   }
 };
@@ -358,6 +398,8 @@ TEST_F(UiSystem, ReachesEveryScreenAndWritesTheCommands) {
   found.tracks = {{"s1", "spotify:track:s1", "Việt Nam", "Ca sĩ 1", std::nullopt},
                   {"s2", "spotify:track:s2", "Quê hương", "Ca sĩ 2", std::nullopt}};
   daemon->send(ipc::ServerMsg{ipc::BrowseReply{2, {found}}});
+  shot_showing([](const Shot& s) { return s.rgb(43, 380 + 11) == kRaised && s.rgb(43, 380 + 64 + 11) == kRaised; },
+               "the two results' icons");
   pad->press(kDown);  // from the Go key into the results
   {
     const Shot shot = next_shot();
@@ -373,9 +415,9 @@ TEST_F(UiSystem, ReachesEveryScreenAndWritesTheCommands) {
   // Menu, "Stop music and exit": the quit command, then the UI ends.
   pad->press(kMenu);
   pad->press(kDown);
-  pad->press(kA);
+  pad->press_last(kA);
   EXPECT_EQ(next_line(), R"({"cmd":"quit"})");
-  EXPECT_EQ(ui->wait_exit(5s), std::optional<int>(0));
+  EXPECT_EQ(ui->wait_exit(30s), std::optional<int>(0));
   const std::string out = slurp(work / "stdout.txt");
   EXPECT_NE(out.find("Quavermix UI 0.1.0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("UI exit\n"), std::string::npos) << out;
@@ -403,7 +445,7 @@ std::string browse_line(std::uint64_t id, ipc::BrowseKind kind) {
 TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
   using K = ipc::BrowseKind;
   {
-    const Shot shot = next_shot();
+    const Shot shot = shot_showing([](const Shot& s) { return s.rgb(941, 350) == kRaised; }, "the phone");
     EXPECT_EQ(shot.rgb(941, 350), kRaised);   // the phone's frame
     EXPECT_EQ(shot.rgb(1000, 400), kFooter);  // its screen
     EXPECT_EQ(shot.rgb(957, 242), kAccent);   // the highlighted device entry
@@ -449,8 +491,8 @@ TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
   EXPECT_EQ(next_line(), browse_line(5, K{K::Cover{"http://127.0.0.1/covers/a3.jpg"}}));
   daemon->send(ipc::ServerMsg{ipc::BrowseReply{5, {ipc::BrowseResult::Error{"404"}}}});
   {
-    const Shot shot = next_shot();
-    EXPECT_EQ(shot.rgb(24 + 75, 190 + 20), first_tile);  // the first tile's cover
+    const Shot shot =
+        shot_showing([&](const Shot& s) { return s.rgb(24 + 75, 190 + 20) == first_tile; }, "the first tile's cover");
     EXPECT_EQ(shot.rgb(24 - 5, 300), kRaised);         // the selection frame around the first tile
     EXPECT_EQ(shot.rgb(194 - 5, 300), kBackground);
     EXPECT_EQ(shot.rgb(24 + 5, 280 + 190 + 100), 0x8EE6B0u);  // the radio tile's first accent
@@ -467,6 +509,7 @@ TEST_F(UiSystemFromConnect, ConnectScreenThenHomeTilesAndTheLibraryList) {
                 {"p2", "spotify:playlist:p2", "Focus", "Quavermix", std::nullopt}};
   page.total = 3;
   daemon->send(ipc::ServerMsg{ipc::BrowseReply{6, {page}}});
+  shot_showing([](const Shot& s) { return s.rgb(40 + 3, 120 + 64 * 2 + 8 + 3) == kRaised; }, "the third row");
   pad->press(kDown);
   {
     const Shot shot = next_shot();
@@ -508,7 +551,9 @@ TEST_F(UiSystem, ShowsTheNowPlayingCover) {
   with_cover.track->cover_path = cover.string();
   daemon->set_state(with_cover);
   {
-    const Shot shot = next_shot();  // Home: the mini player's thumbnail at (24, 620)
+    // Home: the mini player's thumbnail at (24, 620), once the state is in and the cover decoded.
+    const Shot shot = shot_showing([&](const Shot& s) { return s.rgb(24 + 4, 620 + 4) == px(small, 4, 4); },
+                                   "the mini player's cover");
     for (const auto& [x, y] : std::initializer_list<std::pair<int, int>>{{4, 4}, {44, 4}, {4, 44}, {44, 44}, {23, 23}})
       EXPECT_EQ(shot.rgb(24 + x, 620 + y), px(small, x, y)) << x << "," << y;
     EXPECT_GT(shot.rgb(28, 624) >> 16, 0xC0u);          // red corner
@@ -516,7 +561,9 @@ TEST_F(UiSystem, ShowsTheNowPlayingCover) {
   }
   pad->press(kSelect);
   {
-    const Shot shot = next_shot();  // Now playing: the 380 thumbnail at (48, 178)
+    // Now playing: the 380 thumbnail at (48, 178), decoded at that size on its own time.
+    const Shot shot =
+        shot_showing([&](const Shot& s) { return s.rgb(48 + 10, 178 + 10) == px(large, 10, 10); }, "the large cover");
     for (const auto& [x, y] :
          std::initializer_list<std::pair<int, int>>{{10, 10}, {370, 10}, {10, 370}, {370, 370}, {189, 189}, {190, 190}})
       EXPECT_EQ(shot.rgb(48 + x, 178 + y), px(large, x, y)) << x << "," << y;
@@ -525,7 +572,7 @@ TEST_F(UiSystem, ShowsTheNowPlayingCover) {
   }
   // The cover goes away with the path: the placeholder again.
   daemon->set_state(daemon_state());
-  EXPECT_EQ(next_shot().rgb(60, 190), kRaised);
+  shot_showing([](const Shot& s) { return s.rgb(60, 190) == kRaised; }, "the placeholder");
   EXPECT_EQ(slurp(work / "stderr.txt").find("cover: cannot decode"), std::string::npos);
 }
 
@@ -545,13 +592,13 @@ TEST_F(UiSystem, QueueOverlayIsGoneOnTheConnectScreen) {
   connecting.phase = ipc::Phase::Connecting;
   daemon->set_state(connecting);
   {
-    const Shot shot = next_shot();
+    const Shot shot = shot_showing([](const Shot& s) { return s.rgb(10, 300) != kDimmedBackground; }, "no queue");
     EXPECT_EQ(shot.rgb(10, 300), kBackground);
     EXPECT_EQ(shot.rgb(1240, 100), kBackground);
     EXPECT_EQ(shot.rgb(1240, 300), kBackground);
   }
-  pad->press(kB);  // B on the connect screen leaves the UI
-  EXPECT_EQ(ui->wait_exit(5s), std::optional<int>(0));
+  pad->press_last(kB);  // B on the connect screen leaves the UI
+  EXPECT_EQ(ui->wait_exit(30s), std::optional<int>(0));
 }
 
 }  // namespace

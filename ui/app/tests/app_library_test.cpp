@@ -210,6 +210,7 @@ TEST(LibraryDetails, PlayLikeAndBack) {
       h.app.toast.reset();
       h.press(B::X);
       EXPECT_EQ(h.take_lines().size(), 1u);
+      EXPECT_EQ(h.toast_text(), "");
       h.reply(h.app.pending_id, Res::Error{"no"});
       EXPECT_EQ(h.toast_text(), "no");
     }
