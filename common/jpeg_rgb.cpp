@@ -2,8 +2,10 @@
 
 #include <turbojpeg.h>
 
+#include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace quavermix {
 namespace {
@@ -16,9 +18,18 @@ Error tj_error(void* handle, const char* what) {
   return Error{std::string(what) + ": " + tjGetErrorStr2(handle)};
 }
 
-// Stray bytes before a marker: the decoder skips them and the picture is whole.
-bool is_stray_bytes_warning(std::string_view text) {
-  return text.starts_with("Corrupt JPEG data: ") && text.find(" extraneous bytes before marker 0x") != text.npos;
+// Warnings about odd but whole data: stray bytes before a marker (skipped), an unknown JFIF
+// revision, a bad ICC or Adobe marker, sequential scan parameters set oddly. The decoder's other
+// warnings (data ending early, bad entropy codes, a lost restart, a broken progression) mean part
+// of the picture is missing. Only known texts pass: after a fatal error the code still says
+// warning, but the text is the error's.
+bool is_harmless_warning(std::string_view text) {
+  if (text.starts_with("Corrupt JPEG data: ") && text.find(" extraneous bytes before marker 0x") != text.npos)
+    return true;
+  for (std::string_view known : {"Warning: unknown JFIF revision number ", "Corrupt JPEG data: bad ICC marker",
+                                 "Unknown Adobe color transform code ", "Invalid SOS parameters for sequential JPEG"})
+    if (text.starts_with(known)) return true;
+  return false;
 }
 
 // Whether the data holds every segment and scan up to its end-of-image marker, read the way the
@@ -65,11 +76,11 @@ Result<RgbImage> decode_jpeg_rgb(std::string_view bytes) {
   image.height = static_cast<std::uint32_t>(height);
   image.rgb.resize(std::size_t(width) * std::size_t(height) * 3);
   if (tjDecompress2(tj.get(), data, size, image.rgb.data(), width, 0, height, TJPF_RGB, 0) != 0) {
-    // Shown despite a warning only when it is about stray bytes and nothing is cut off: data that
+    // Shown despite a warning only when the warning is harmless and nothing is cut off: data that
     // ends early, or a scan whose data runs out, would leave a grey tail. The text is the first
-    // warning's, or the fatal error's when one followed (the code still says warning then).
+    // warning's, or the fatal error's when one followed.
     const std::string what = tjGetErrorStr2(tj.get());
-    if (tjGetErrorCode(tj.get()) != TJERR_WARNING || !is_stray_bytes_warning(what))
+    if (tjGetErrorCode(tj.get()) != TJERR_WARNING || !is_harmless_warning(what))
       return Error{"cannot decode the JPEG image: " + what};
     if (!reaches_end_marker(bytes)) return Error{"JPEG image cut short: " + what};
   }

@@ -261,8 +261,13 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   for (;;) {
     // Checked after the multi is watched, so an abort that comes later wakes the poll below.
     if (s.abort && s.abort->aborted()) {
-      for (auto& t : transfers)
-        if (!t->result) finish(*t, Error{"transfer aborted: shutting down"});
+      for (auto& t : transfers) {
+        if (t->result) continue;
+        // A name still being looked up would hold the removal until the lookup ends: the
+        // resolver thread is left to finish on its own.
+        curl_easy_setopt(t->easy.get(), CURLOPT_QUICK_EXIT, 1L);
+        finish(*t, Error{"transfer aborted: shutting down"});
+      }
       break;
     }
     int running = 0;

@@ -43,24 +43,28 @@ bool is_regular_no_follow(const fs::path& p) {
 constexpr mode_t kCanvasDirMode = 0755;
 constexpr mode_t kCanvasFileMode = 0644;
 
-// Opens `path` with `flags`, created when absent and never through a link, as a regular file of
-// ours with exactly kCanvasFileMode. A file of another user, left from a time the folder was open
-// to others, is replaced: the folder is ours, so it can be removed.
-Result<UniqueFd> open_own_file(const fs::path& path, int flags, bool replace_foreign = true) {
+// Opens `path` with `flags`, never through a link, as a regular file of ours with exactly
+// kCanvasFileMode, made anew when absent. A file that others could write or still hold open for
+// writing (another user's, wider than that mode, or linked elsewhere too), left from a time the
+// folder was open to others, is replaced by a new one: the folder is ours now, so nobody else can
+// put one back meanwhile.
+Result<UniqueFd> open_own_file(const fs::path& path, int flags) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+      (st.st_uid != ::geteuid() || (st.st_mode & 07777 & ~kCanvasFileMode) != 0 || st.st_nlink > 1))
+    ::unlink(path.c_str());
   UniqueFd fd(::open(path.c_str(), flags | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, kCanvasFileMode));
   if (!fd) return Error{errno_text(errno)};
-  struct stat st {};
-  // Checked on the descriptor itself: the name may have changed since the caller looked.
+  // Checked on the descriptor itself: the name may have changed since the look above.
   if (::fstat(fd.get(), &st) != 0) return Error{errno_text(errno)};
   if (!S_ISREG(st.st_mode)) return Error{"not a regular file"};
-  if (st.st_uid != ::geteuid() && replace_foreign && ::unlink(path.c_str()) == 0)
-    return open_own_file(path, flags, false);
+  if (st.st_nlink > 1) return Error{"linked elsewhere too"};
   if (Status mode = ensure_own_mode(fd.get(), kCanvasFileMode); !mode) return Error{mode.error()};
   return fd;
 }
 
 // A link, FIFO or other odd entry at the command file's name is replaced by an empty file; words
-// already in a file of ours are kept for the poller.
+// already in a file only we could write are kept for the poller.
 Status prepare_command_file(const fs::path& path) {
   const std::string shown = path.string();
   struct stat st {};

@@ -1,9 +1,13 @@
 // Start-up of the widget on a private OSD tree: every "widget: off" reason, the repair of
 // the command file, the canvas file's open and length, and what a working set-up loads.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
+#include "common/unique_fd.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/widget/layout_edit.hpp"
 #include "daemon/widget/tests/widget_fixtures.hpp"
@@ -248,7 +252,7 @@ TEST_F(WidgetSetup, CanvasFolderMustBeARealDirectory) {
 // Whatever the umask or an earlier run left, the canvas folder and its two files end up ours and
 // written by us alone: no other local user can swap the frame or write words for the widget.
 TEST(WidgetSetupCanvasModes, FolderAndFilesAreWritableByUsAlone) {
-  enum class Left { Nothing, OpenToAll, Narrower, ForeignFiles };
+  enum class Left { Nothing, OpenToAll, Narrower, ForeignFiles, LinkedElsewhere };
   struct Case {
     const char* what;
     Left left;
@@ -257,6 +261,7 @@ TEST(WidgetSetupCanvasModes, FolderAndFilesAreWritableByUsAlone) {
       {"ours, left open to everyone", Left::OpenToAll},
       {"ours, left narrower", Left::Narrower},
       {"files of another user in a folder that was open", Left::ForeignFiles},
+      {"ours, but linked from elsewhere too", Left::LinkedElsewhere},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -271,11 +276,23 @@ TEST(WidgetSetupCanvasModes, FolderAndFilesAreWritableByUsAlone) {
       ASSERT_EQ(::chmod(dir.c_str(), c.left == Left::Narrower ? 0700 : 0777), 0);
       for (const std::string& f : files) {
         quavermix::testing::write_file(f, "key_a\n");
-        ASSERT_EQ(::chmod(f.c_str(), c.left == Left::Narrower ? 0600 : 0666), 0);
+        ASSERT_EQ(::chmod(f.c_str(), c.left == Left::Narrower ? 0600 : c.left == Left::LinkedElsewhere ? 0644 : 0666),
+                  0);
         if (c.left == Left::ForeignFiles) {
           ASSERT_EQ(::chown(f.c_str(), 65534, 65534), 0);
         }
+        if (c.left == Left::LinkedElsewhere) fs::create_hard_link(f, f + ".elsewhere");
       }
+    }
+    // Whatever was there before: a file only we could write is kept, any other is replaced, so
+    // a descriptor someone opened back then, or another name of it, reaches nothing of ours.
+    // Held open through the set-up, as another user could: the old files' inodes stay taken.
+    std::vector<UniqueFd> held;
+    std::vector<ino_t> before;
+    for (const std::string& f : files) {
+      held.emplace_back(::open(f.c_str(), O_RDONLY | O_CLOEXEC));
+      struct stat old_st {};
+      before.push_back(held.back() && ::fstat(held.back().get(), &old_st) == 0 ? old_st.st_ino : 0);
     }
     std::optional<HomeWidget> w;
     {
@@ -294,6 +311,22 @@ TEST(WidgetSetupCanvasModes, FolderAndFilesAreWritableByUsAlone) {
       ASSERT_EQ(::lstat(path.c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 07777, mode);
       EXPECT_EQ(st.st_uid, ::geteuid());
+      if (S_ISREG(st.st_mode)) {
+        EXPECT_EQ(st.st_nlink, 1u);
+      }
+    }
+    for (std::size_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(files[i]);
+      struct stat now_st {};
+      ASSERT_EQ(::lstat(files[i].c_str(), &now_st), 0);
+      if (c.left == Left::Narrower) {
+        EXPECT_EQ(now_st.st_ino, before[i]);
+      } else if (c.left != Left::Nothing) {
+        EXPECT_NE(now_st.st_ino, before[i]);
+      }
+      if (c.left == Left::LinkedElsewhere) {
+        EXPECT_EQ(quavermix::testing::read_file(files[i] + ".elsewhere"), "key_a\n");
+      }
     }
     // The descriptor the frames go to is that very file.
     struct stat open_st {};

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "common/unique_fd.hpp"
@@ -128,21 +129,33 @@ std::size_t start_of_scan(const std::string& jpeg) {
   return at;
 }
 
-// The decoder only warns about stray bytes before a marker: the picture is whole and shown.
-TEST_F(CoverFiles, StrayBytesBeforeAMarkerStillGiveThePicture) {
+// `jpeg` claiming JFIF revision 3.01, which the decoder warns about and decodes all the same.
+std::string with_jfif_revision_3(std::string jpeg) {
+  EXPECT_EQ(jpeg.substr(6, 5), std::string("JFIF\0", 5));
+  jpeg[11] = 3;
+  return jpeg;
+}
+
+// The decoder only warns about stray bytes before a marker or an unknown JFIF revision: the
+// picture is whole and shown.
+TEST_F(CoverFiles, WarningsAboutWholeDataStillGiveThePicture) {
   for (const bool progressive : {false, true}) {
     SCOPED_TRACE(progressive ? "progressive" : "baseline");
     const std::string good = make_jpeg(64, 48, quadrants(64, 48), false, progressive);
     const auto want = decode_jpeg_file(write("good.jpg", good));
     ASSERT_TRUE(want);
-    for (const std::size_t at : {good.size() - 2, start_of_scan(good)}) {
-      SCOPED_TRACE(at);
-      const std::string flawed = with_stray_bytes(good, at);
+    const std::pair<const char*, std::string> cases[] = {
+        {"stray bytes before the end marker", with_stray_bytes(good, good.size() - 2)},
+        {"stray bytes before the scan", with_stray_bytes(good, start_of_scan(good))},
+        {"JFIF revision 3.01", with_jfif_revision_3(good)},
+    };
+    for (const auto& [what, flawed] : cases) {
+      SCOPED_TRACE(what);
       EXPECT_TRUE(decoder_warns(flawed));
       const auto r = decode_jpeg_rgb(flawed);
       ASSERT_TRUE(r.ok()) << r.error();
       EXPECT_TRUE(r->rgb == want->rgb);
-      const auto img = decode_jpeg_file(write("stray.jpg", flawed));
+      const auto img = decode_jpeg_file(write("flawed.jpg", flawed));
       ASSERT_TRUE(img);
       EXPECT_EQ(img->width, 64u);
       EXPECT_EQ(img->height, 48u);
