@@ -26,8 +26,9 @@ constexpr bool jpeg_size_acceptable(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxJpegPixels;
 }
 
-// The decoded picture, or why it is not one. A truncated file is an error, not a grey tail; stray
-// bytes before a marker, which the decoder skips with a warning, are no reason to refuse one.
+// The decoded picture, or why it is not one. A truncated or damaged file is an error, not a grey
+// tail; a warning about whole data (stray bytes before a marker, an unknown JFIF revision) is no
+// reason to refuse one.
 Result<RgbImage> decode_jpeg_rgb(std::string_view bytes);
 
 }  // namespace quavermix

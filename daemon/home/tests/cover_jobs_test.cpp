@@ -139,12 +139,7 @@ class TrackDetailsJob : public webapi::WebApiFixture {
     pool.join();
     return got;
   }
-  webapi::WebApiOptions generous() {
-    auto o = options();
-    o.connect_timeout = o.stall_timeout = 30000ms;
-    return o;
-  }
-  std::shared_ptr<webapi::WebApi> api = open_with(generous());
+  std::shared_ptr<webapi::WebApi> api = open();
   LogCapture log{log::core()};
 };
 

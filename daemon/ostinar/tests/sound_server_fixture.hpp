@@ -17,22 +17,14 @@
 #include "daemon/base/runtime.hpp"
 #include "daemon/ostinar/pactl.hpp"
 #include "daemon/ostinar/sound_server.hpp"
+#include "testing/support/eventually.hpp"
 #include "testing/support/fake_tools.hpp"
 #include "testing/support/process.hpp"
 #include "testing/support/pulse_home.hpp"
 
 namespace quavermix::daemon {
 
-// Polls `ok` every 20 ms until it holds or `limit` has passed; false in the second case.
-template <class F>
-bool eventually(F&& ok, std::chrono::milliseconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ok()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::eventually;
 
 class SoundServerTest : public ::testing::Test {
  public:

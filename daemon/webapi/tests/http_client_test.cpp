@@ -12,6 +12,7 @@
 
 #include "daemon/webapi/http_client.hpp"
 #include "testing/https-server/https_server.hpp"
+#include "testing/support/eventually.hpp"
 
 namespace quavermix::daemon::webapi {
 namespace {
@@ -25,25 +26,16 @@ class HttpClientTest : public ::testing::Test {
     ::setenv("no_proxy", "127.0.0.1,localhost", 1);
     ::setenv("NO_PROXY", "127.0.0.1,localhost", 1);
   }
-  HttpClient client(std::chrono::milliseconds stall_timeout = 2000ms) {
+  // Guards far beyond any wait of a loaded machine.
+  HttpClient client(std::chrono::milliseconds stall_timeout = 30s) {
     HttpSettings s;
     s.root_certificates = ca.ca_pem;
-    s.connect_timeout = 2000ms;
+    s.connect_timeout = 30s;
     s.stall_timeout = stall_timeout;
     s.abort = abort;
     return HttpClient::create(std::move(s)).value();
   }
   HttpRequest get(const std::string& path) { return HttpRequest{"GET", server.origin() + path, {}, {}}; }
-  // Polls every 20 ms until `ok` holds or `limit` has passed.
-  template <class F>
-  static bool eventually(F&& ok, std::chrono::milliseconds limit = 30s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!ok()) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(20ms);
-    }
-    return true;
-  }
 
   testing::TestCa ca = testing::TestCa::make();
   testing::HttpsServer server{ca};
@@ -68,7 +60,7 @@ TEST_F(HttpClientTest, AbortEndsTransfersInFlightAndRefusesLaterOnes) {
     std::optional<testing::HttpsServer>& slow;
     ~EndSlow() { slow.reset(); }
   } end_slow{slow};
-  ASSERT_TRUE(eventually([&] { return slow->count("/stall") == 2 && slow->count("/trickle") == 1; }));
+  ASSERT_TRUE(testing::eventually([&] { return slow->count("/stall") == 2 && slow->count("/trickle") == 1; }, 30s));
 
   abort->abort();
   ASSERT_EQ(single.wait_for(20s), std::future_status::ready) << "a transfer went on after the abort";

@@ -30,8 +30,9 @@ class WebApiFixture : public ::testing::Test {
     WebApiOptions o;
     o.endpoints = {server.origin() + "/v1", server.origin() + "/api/token"};
     o.root_certificates = ca.ca_pem;
-    o.connect_timeout = std::chrono::milliseconds(2000);
-    o.stall_timeout = std::chrono::milliseconds(2000);
+    // Guards far beyond any wait of a loaded machine: a test of the guard sets its own.
+    o.connect_timeout = std::chrono::milliseconds(30000);
+    o.stall_timeout = std::chrono::milliseconds(30000);
     o.now = [this] { return now; };
     return o;
   }
