@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "testing/https-server/https_server.hpp"
+#include "testing/support/eventually.hpp"
 #include "testing/support/process.hpp"
 #include "testing/support/unix_client.hpp"
 
@@ -109,21 +109,19 @@ TEST_F(WebApiLocal, ShutdownWaitsForNoServer) {
   ASSERT_TRUE(cover.connected());
   ASSERT_TRUE(cover.write(R"({"cmd":"browse","id":2,"kind":{"kind":"cover","url":")" + images.origin() +
                           "/c.jpg\"}}\n"));
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  while ((server_.count("/v1/me/tracks") == 0 || images.count("/c.jpg") == 0) &&
-         std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(20ms);
+  testing::eventually([&] { return server_.count("/v1/me/tracks") > 0 && images.count("/c.jpg") > 0; }, 60s);
   ASSERT_EQ(server_.count("/v1/me/tracks"), 1u) << d->stderr_text();
   ASSERT_EQ(images.count("/c.jpg"), 1u) << d->stderr_text();
 
   const auto signalled = std::chrono::steady_clock::now();
   d->signal(SIGTERM);
-  // The engine stop alone takes 2 s; the old shutdown waited on the browses for ever.
-  auto status = d->wait(10s);
+  // The engine stop alone takes 2 s; the old shutdown waited on the browses for ever (the
+  // cover's stall guard alone is 30 s), so a loaded machine's slower exit still tells them apart.
+  auto status = d->wait(20s);
   const auto took = std::chrono::steady_clock::now() - signalled;
-  ASSERT_TRUE(status) << "still running 10 s after SIGTERM\n" << d->stderr_text();
+  ASSERT_TRUE(status) << "still running 20 s after SIGTERM\n" << d->stderr_text();
   EXPECT_EQ(*status, 0) << d->stderr_text();
-  EXPECT_LT(took, 10s);
+  EXPECT_LT(took, 20s);
   EXPECT_TRUE(d->wait_for_stderr("shutting down"));
   EXPECT_FALSE(fs::exists("/tmp/quavermix.sock"));
 }
