@@ -84,15 +84,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
-  Status served = serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
-  if (!served) {
-    log::core().error("cannot open IPC endpoint: {}", served.error());
-    log::flush_all();
-    return 1;
-  }
-
-  auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
-
+  // Caught before the socket is served: a client that sees the daemon up may signal it at once.
   std::atomic<bool> sigint{false}, sigterm{false};
   boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
   std::function<void(const boost::system::error_code&, int)> on_signal;
@@ -103,6 +95,15 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
     signals.async_wait(on_signal);
   };
   signals.async_wait(on_signal);
+
+  Status served = serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
+  if (!served) {
+    log::core().error("cannot open IPC endpoint: {}", served.error());
+    log::flush_all();
+    return 1;
+  }
+
+  auto [engine_tx, engine_rx] = make_channel<EngineEvent>(ring_on_send(waker));
 
   // Button events wait for the 100 ms tick, so they need not wake the loop. The channel
   // closes only when every input thread has ended.
