@@ -5,6 +5,7 @@
 
 #include "daemon/base/log.hpp"
 #include "daemon/ostinar/bluetooth.hpp"
+#include "testing/support/eventually.hpp"
 #include "testing/support/log_capture.hpp"
 #include "testing/support/fake_tools.hpp"
 #include "testing/support/process.hpp"
@@ -27,15 +28,26 @@ class Bluetooth : public ::testing::Test {
     paths_.bluetooth_sleep_write = dir_.path() / "btwrite";
     paths_.rfkill_state = dir_.path() / "rfkill_state";
     testing::write_file(paths_.bluetooth_uart, "");
-    timing_.tool_limit = 500ms;
-    timing_.start_script_limit = 500ms;
-    timing_.rfkill_pause = 10ms;
-    timing_.controller_poll = 10ms;
   }
   void TearDown() override { ::setenv("PATH", old_path_.c_str(), 1); }
 
-  // Between table rows: no control files, no device files but the UART.
+  // Limits a loaded machine never reaches; a row that tests one sets it to kCut.
+  static BluetoothTiming generous_timing() {
+    BluetoothTiming t;
+    t.tool_limit = 30s;
+    t.start_script_limit = 30s;
+    t.rfkill_pause = 10ms;
+    t.controller_poll = 10ms;
+    t.controller_polls = 3000;
+    return t;
+  }
+  // Far below a hang, far above a fake tool's start on a loaded machine.
+  static constexpr std::chrono::milliseconds kCut = 5s;
+  static constexpr double kHangSeconds = 30;
+
+  // Between table rows: no control files, no device files but the UART, generous limits.
   void reset() {
+    timing_ = generous_timing();
     fs::remove_all(dir_.path() / "fake-control");
     fs::create_directories(dir_.path() / "fake-control");
     for (const auto& p : {paths_.bluetooth_hci0, paths_.bluetooth_sleep_write, paths_.rfkill_state}) fs::remove(p);
@@ -48,7 +60,7 @@ class Bluetooth : public ::testing::Test {
   testing::TempDir dir_;
   testing::FakeTools tools_{dir_.path(), {"bluetoothctl", "pidof", "hciattach", "bluetoothd"}};
   SystemPaths paths_;
-  BluetoothTiming timing_;
+  BluetoothTiming timing_ = generous_timing();
   std::string old_path_;
 };
 
@@ -84,7 +96,7 @@ TEST_F(Bluetooth, StackSteps) {
        {"info starting StockOS Bluetooth stack before PulseAudio"},
        true},
       {"daemon running, controller never appears",
-       [](Bluetooth&) {},
+       [](Bluetooth& t) { t.timing_.controller_polls = 20; },
        {"pidof bluetoothd", "hciattach -n ttyAS1 aic"},
        {"warning StockOS Bluetooth init completed without hci0"},
        true},
@@ -101,15 +113,17 @@ TEST_F(Bluetooth, StackSteps) {
        [](Bluetooth& t) {
          testing::write_file(t.paths_.bluetooth_hci0, "");
          t.tools_.set_exit("pidof", 1);
-         t.tools_.set_hang("bluetoothd", 30);
+         t.tools_.set_hang("bluetoothd", kHangSeconds);
+         t.timing_.start_script_limit = kCut;
        },
        {"pidof bluetoothd", "bluetoothd start"},
-       {"warning cannot start StockOS bluetoothd: timed out after 500 ms"},
+       {fmt::format("warning cannot start StockOS bluetoothd: timed out after {} ms", kCut.count())},
        false},
       {"pidof hangs: counts as not running",
        [](Bluetooth& t) {
          testing::write_file(t.paths_.bluetooth_hci0, "");
-         t.tools_.set_hang("pidof", 30);
+         t.tools_.set_hang("pidof", kHangSeconds);
+         t.timing_.tool_limit = kCut;
        },
        {"pidof bluetoothd", "bluetoothd start"},
        {},
@@ -122,7 +136,10 @@ TEST_F(Bluetooth, StackSteps) {
     LogCapture log(log::ostinar());
     auto start = std::chrono::steady_clock::now();
     bring_up_bluetooth_stack(paths_, timing_);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    // A hang is cut, and the controller's wait ends once it is there.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
+    // The UART attachment is left running: its call may be written after we return.
+    testing::eventually([&] { return tools_.calls() == c.calls; }, 30s);
     EXPECT_EQ(tools_.calls(), c.calls);
     for (const auto& line : c.log) EXPECT_TRUE(log.has(line)) << log.text();
     if (c.powered) {
@@ -160,7 +177,10 @@ TEST_F(Bluetooth, ConnectedHeadsetChoice) {
     reset();
     tools_.set_output("bluetoothctl", c.output);
     tools_.set_exit("bluetoothctl", c.exit);
-    if (c.hang) tools_.set_hang("bluetoothctl", 30);
+    if (c.hang) {
+      tools_.set_hang("bluetoothctl", kHangSeconds);
+      timing_.tool_limit = kCut;
+    }
     LogCapture log(log::ostinar());
     EXPECT_EQ(choose_sink_device("hw:1,0", timing_), c.chosen);
     EXPECT_EQ(tools_.calls(), std::vector<std::string>{"bluetoothctl devices Connected"});

@@ -96,7 +96,9 @@ TEST_F(Supervisor, StartsTheSoundServerAndTheEngineAgainstIt) {
   start();
   auto pids = running_pids();
   ASSERT_EQ(pids.size(), 2u) << log_.text();
-  EXPECT_TRUE(log_.has(fmt::format("info ostinar started (pid {})", pids[1]))) << log_.text();
+  // The pids are listed first, the start logged after.
+  EXPECT_TRUE(eventually([&] { return log_.has(fmt::format("info ostinar started (pid {})", pids[1])); }, 30s))
+      << log_.text();
   EXPECT_TRUE(log_.has(fmt::format("info pulseaudio started on default (pid {})", pids[0]))) << log_.text();
   // Written by the fake engine as it starts; HOME is its last line.
   ASSERT_TRUE(eventually(
