@@ -26,9 +26,15 @@ constexpr bool jpeg_size_acceptable(std::uint64_t width, std::uint64_t height) {
          width * height <= kMaxJpegPixels;
 }
 
-// The decoded picture, or why it is not one. A truncated or damaged file is an error, not a grey
-// tail; a warning about whole data (stray bytes before a marker, an unknown JFIF revision) is no
-// reason to refuse one.
+// The decoded picture, or why it is not one. Shown: a file the decoder reads without a warning,
+// or whose first warning is one about odd but whole data (stray bytes before a marker, an
+// unknown JFIF revision, a bad ICC or Adobe marker, odd sequential scan parameters) and whose
+// markers reach the end-of-image marker. Refused: data that is not a JPEG, a picture too large,
+// every fatal error, any other first warning (data ending early, a bad entropy code, a lost
+// restart marker, a broken progression), and a harmless first warning in a file cut short. The
+// decoder keeps only its first warning, and damaged entropy data often ends in that same
+// "extraneous bytes before marker" warning: such a file is shown as the decoder yields it,
+// garbled where the damage lies.
 Result<RgbImage> decode_jpeg_rgb(std::string_view bytes);
 
 }  // namespace quavermix

@@ -8,12 +8,25 @@
 
 namespace quavermix::daemon {
 
-ipc::BrowseResult cover_answer(const CoverStore& store, const std::string& url) {
-  if (store.dir.empty()) return {ipc::BrowseResult::Error{"no cover dir"}};
+namespace {
+
+ipc::BrowseResult cover_of(const std::string& url, const std::filesystem::path& file) {
+  return {ipc::BrowseResult::Cover{url, ipc::to_valid_utf8(file.string())}};
+}
+
+}  // namespace
+
+std::optional<ipc::BrowseResult> cached_cover_answer(const CoverStore& store, const std::string& url) {
+  if (store.dir.empty()) return ipc::BrowseResult{ipc::BrowseResult::Error{"no cover dir"}};
   const auto file = cover_file_name(store.dir, url);
-  ipc::BrowseResult cover{ipc::BrowseResult::Cover{url, ipc::to_valid_utf8(file.string())}};
   std::error_code ec;
-  if (std::filesystem::exists(file, ec)) return cover;
+  if (std::filesystem::exists(file, ec)) return cover_of(url, file);
+  return std::nullopt;
+}
+
+ipc::BrowseResult cover_answer(const CoverStore& store, const std::string& url) {
+  if (auto cached = cached_cover_answer(store, url)) return std::move(*cached);
+  const auto file = cover_file_name(store.dir, url);
   auto downloaded = download_cover(store.http, url, file);
   if (!downloaded) {
     const CoverFailure& f = downloaded.error();
@@ -21,7 +34,7 @@ ipc::BrowseResult cover_answer(const CoverStore& store, const std::string& url) 
     return {ipc::BrowseResult::Error{ipc::to_valid_utf8(text)}};
   }
   prune_cover_cache(store.dir, file);
-  return cover;
+  return cover_of(url, file);
 }
 
 }  // namespace quavermix::daemon

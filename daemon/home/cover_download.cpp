@@ -13,7 +13,7 @@ webapi::HttpSettings cover_http_settings(std::string root_certificates, std::chr
   s.root_certificates = std::move(root_certificates);
   s.connect_timeout = connect_timeout;
   s.stall_timeout = stall_timeout;
-  s.max_body = kMaxCoverBytes;
+  s.max_body = webapi::kMaxBodyBytes;
   s.same_scheme_redirects = false;
   return s;
 }

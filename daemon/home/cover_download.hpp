@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -14,9 +13,6 @@
 
 namespace quavermix::daemon {
 
-// Larger bodies are refused: no cover is that big, and memory on the console is short.
-inline constexpr std::size_t kMaxCoverBytes = 16 * 1024 * 1024;
-
 // Where covers go and how they are fetched; one value for the run, copied into every job.
 struct CoverStore {
   std::filesystem::path dir;  // empty: no covers folder
@@ -24,7 +20,7 @@ struct CoverStore {
 };
 
 // The download set-up: the Web API client's time-outs and root certificates, no user agent,
-// http or https on every hop, at most kMaxCoverBytes.
+// http or https on every hop, at most webapi::kMaxBodyBytes.
 webapi::HttpSettings cover_http_settings(std::string root_certificates, std::chrono::milliseconds connect_timeout,
                                          std::chrono::milliseconds stall_timeout);
 

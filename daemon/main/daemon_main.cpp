@@ -5,9 +5,6 @@
 #include <csignal>
 #include <cstdio>
 
-#include <boost/asio/signal_set.hpp>
-
-#include <atomic>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -19,6 +16,7 @@
 #include "daemon/main/ipc_server.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/base/termination_signals.hpp"
 #include "daemon/ostinar/stream_quality.hpp"
 #include "daemon/webapi/browse.hpp"
 #include "daemon/webapi/root_certificates.hpp"
@@ -32,6 +30,9 @@ namespace fs = std::filesystem;
 namespace {
 
 int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, webapi::WebApiOptions web_api_options) {
+  // First, while this is the only thread: every thread inherits the mask, and the signals stay
+  // blocked to the exit, so one that comes during shutdown changes nothing.
+  block_termination_signals();
   log::setup();
 
   ParsedOptions parsed = parse_options(args, own_program_dir());
@@ -56,8 +57,13 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
     log::core().info("Web API: no cache/webapi.json, browsing disabled (playback unaffected)");
   }
   auto home_cache = std::make_shared<webapi::HomeCache>();
-  // Runs on the blocking pool.
-  BrowseHandler browse = [web_api, home_cache, covers](const ipc::BrowseKind& kind) {
+  BrowseHandler browse;
+  browse.at_once = [covers](const ipc::BrowseKind& kind) -> std::optional<ipc::BrowseResult> {
+    if (const auto* cover = std::get_if<ipc::BrowseKind::Cover>(&kind.value))
+      return cached_cover_answer(covers, cover->url);
+    return std::nullopt;
+  };
+  browse.answer = [web_api, home_cache, covers](const ipc::BrowseKind& kind) {
     if (const auto* cover = std::get_if<ipc::BrowseKind::Cover>(&kind.value)) return cover_answer(covers, cover->url);
     return webapi::browse_answer(kind, web_api.get(), *home_cache);
   };
@@ -84,17 +90,8 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   Runtime runtime;
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
-  // Caught before the socket is served: a client that sees the daemon up may signal it at once.
-  std::atomic<bool> sigint{false}, sigterm{false};
-  boost::asio::signal_set signals(runtime.io(), SIGINT, SIGTERM);
-  std::function<void(const boost::system::error_code&, int)> on_signal;
-  on_signal = [&](const boost::system::error_code& e, int sig) {
-    if (e) return;
-    (sig == SIGINT ? sigint : sigterm) = true;
-    waker->ring();
-    signals.async_wait(on_signal);
-  };
-  signals.async_wait(on_signal);
+  // Read before the socket is served: a client that sees the daemon up may signal it at once.
+  TerminationSignals signals(runtime.io(), waker);
 
   Status served = serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
   if (!served) {
@@ -118,14 +115,12 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   {
     EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
     EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
-                             std::move(engine_tx), std::move(command_rx), sigint, sigterm, std::move(button_rx),
-                             std::move(widget), std::move(widget_rx), web_api, covers, command_tx});
+                             std::move(engine_tx), std::move(command_rx), signals.sigint(), signals.sigterm(),
+                             std::move(button_rx), std::move(widget), std::move(widget_rx), web_api, covers,
+                             command_tx});
     loop.run();
   }
   state.close();
-  // A further signal now ends the process at once rather than being swallowed.
-  signals.cancel();
-  signals.clear();
   http_abort->abort();
   runtime.shutdown();
   if (web_api) (void)web_api->save_unsaved_login();

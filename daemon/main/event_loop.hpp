@@ -10,20 +10,26 @@
 //   the small file writes (volume, engine preferences, launcher settings) and the game scan of
 //   /proc are done in place.
 // - 2 Asio workers (Runtime::io): the IPC listener and its connections, each run's engine
-//   WebSocket client and supervisor, the signal set. They never block: anything that may
+//   WebSocket client and supervisor, the signal reader. They never block: anything that may
 //   wait goes to the blocking pool.
 // - browse threads (Runtime::browse_threads): one per browse in flight (a connection has at
 //   most one; up to 32 at once), so a browse stalled on the network holds up only its own
-//   connection.
+//   connection. A cover already cached is answered on the connection without one. A browse
+//   whose client has gone is dropped before it starts, or its transfers are aborted (the
+//   connection looks for the client's hang-up every 200 ms while it browses).
 // - supervisor threads (Runtime::supervisor_blocking): the supervisor's tool runs, sleeps and
 //   sound server bring-up, apart from browsing so an engine restart never waits behind it.
 // - the blocking pool (Runtime::blocking): the rumble pulse, the cover and track-details jobs
 //   (which report back on the command channel), the widget's like. Anything here may block.
-// - one input thread per /dev/input/event* device, blocked in read(); they only forward the
-//   SELECT and START buttons, drained on the 100 ms tick, and end with their device.
+// - one input thread per /dev/input/event* device, blocked in read(), detached; they only
+//   forward the SELECT and START buttons, drained on the 100 ms tick, and end with their device
+//   or when the loop's end of their channel is gone.
 // - one reaper thread per child process (process/child), blocked waiting for that pid alone.
 // - the widget's command-file poller (every 80 ms; its words are drained on the 100 ms tick) and,
-//   per open-the-app action, one thread that only waits for its killall child.
+//   per open-the-app action, one thread that only waits for its killall child; both detached.
+//   The reaper of the Bluetooth UART attachment, left running, is detached too.
+// - libcurl's resolver threads, one per name lookup: a transfer that ends while its lookup
+//   still runs (a time-out, an abort) leaves the thread to finish on its own, detached.
 // At shutdown every HTTP transfer is aborted (webapi/http_abort) before the runtime joins its
 // threads, so no browse or job keeps the daemon waiting on the network.
 #pragma once

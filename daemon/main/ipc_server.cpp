@@ -1,5 +1,6 @@
 #include "daemon/main/ipc_server.hpp"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,10 +13,12 @@
 #include <cerrno>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 #include "daemon/base/log.hpp"
 #include "daemon/base/runtime.hpp"
+#include "daemon/webapi/http_abort.hpp"
 #include "ipc/codec.hpp"
 #include "ipc/line_buffer.hpp"
 #include "ipc/utf8.hpp"
@@ -30,7 +33,12 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
  public:
   ClientConnection(Runtime& rt, stream::socket socket, Sender<DaemonMsg> commands, StateWatch& state,
                    const BrowseHandler& browse)
-      : rt_(rt), socket_(std::move(socket)), commands_(std::move(commands)), state_(state), browse_(browse) {}
+      : rt_(rt),
+        socket_(std::move(socket)),
+        watch_(socket_.get_executor()),
+        commands_(std::move(commands)),
+        state_(state),
+        browse_(browse) {}
 
   void start() {
     commands_.send(DaemonMsg{DaemonMsg::ClientConnected{}});
@@ -109,17 +117,61 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
     }
   }
 
+  static std::string reply_line(std::uint64_t id, ipc::BrowseResult result) {
+    return ipc::encode_line(ipc::ServerMsg{ipc::BrowseReply{id, std::move(result)}});
+  }
+
   void serve_browse(ipc::BrowseRequest req) {
     browsing_ = true;
-    rt_.browse_threads().post([self = shared_from_this(), req = std::move(req)]() mutable {
-      ipc::BrowseResult result = self->browse_ ? self->browse_(req.kind)
-                                               : ipc::BrowseResult{ipc::BrowseResult::Error{"no browse service"}};
-      std::string line = ipc::encode_line(ipc::ServerMsg{ipc::BrowseReply{req.id, std::move(result)}});
-      asio::post(self->socket_.get_executor(), [self, line = std::move(line)]() mutable {
+    if (browse_.at_once) {
+      if (auto result = browse_.at_once(req.kind)) {
+        reply_ = reply_line(req.id, std::move(*result));
+        write_next();
+        return;
+      }
+    }
+    watch_client();
+    auto strand = socket_.get_executor();
+    rt_.browse_threads().post([self = shared_from_this(), strand, req = std::move(req)]() mutable {
+      // Its client went while it waited for a thread: nothing is sent for it.
+      if (self->gone_->aborted()) return;
+      if (self->peer_closed()) {
+        asio::post(strand, [self] { self->end(); });
+        return;
+      }
+      ipc::BrowseResult result{ipc::BrowseResult::Error{"no browse service"}};
+      if (self->browse_.answer) {
+        webapi::HttpAbort::Scope scope(*self->gone_);
+        result = self->browse_.answer(req.kind);
+      }
+      asio::post(strand, [self, line = reply_line(req.id, std::move(result))]() mutable {
         self->reply_ = std::move(line);
         self->write_next();
       });
     });
+  }
+
+  // A connection that browses reads nothing, so a client that goes meanwhile is seen by a look
+  // at the socket now and then: the peer's close is a hang-up there (a half close is not, and
+  // still gets its answer).
+  void watch_client() {
+    watch_.expires_after(kWatchPeriod);
+    watch_.async_wait([self = shared_from_this()](boost::system::error_code ec) {
+      if (ec || self->ended_ || !self->browsing_) return;
+      if (self->peer_closed()) {
+        self->end();
+        return;
+      }
+      self->watch_client();
+    });
+  }
+
+  // From any thread: the socket is closed, or its peer has closed it.
+  bool peer_closed() {
+    std::lock_guard lock(fd_mu_);
+    if (fd_ < 0) return true;
+    pollfd p{fd_, 0, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR)) != 0;
   }
 
   // One write at a time: a pending browse reply first, then the latest State when it changed.
@@ -164,17 +216,31 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
     if (ended_) return;
     ended_ = true;
     subscription_ = {};
+    // A browse under way or waiting for a thread is for nobody now.
+    gone_->abort();
+    watch_.cancel();
     boost::system::error_code ignored;
-    socket_.shutdown(stream::socket::shutdown_both, ignored);
-    socket_.close(ignored);
+    {
+      // A browse thread may be looking at the descriptor: its number is not reused meanwhile.
+      std::lock_guard lock(fd_mu_);
+      fd_ = -1;
+      socket_.shutdown(stream::socket::shutdown_both, ignored);
+      socket_.close(ignored);
+    }
     commands_.send(DaemonMsg{DaemonMsg::ClientDisconnected{}});
   }
 
+  static constexpr std::chrono::milliseconds kWatchPeriod{200};
+
   Runtime& rt_;
   stream::socket socket_;
+  asio::steady_timer watch_;  // the client watch while a browse is served
   Sender<DaemonMsg> commands_;
   StateWatch& state_;
-  BrowseHandler browse_;
+  const BrowseHandler browse_;
+  const std::shared_ptr<webapi::HttpAbort> gone_ = std::make_shared<webapi::HttpAbort>("client gone");
+  std::mutex fd_mu_;
+  int fd_ = socket_.native_handle();  // -1 once closed; under fd_mu_
   StateWatch::Subscription subscription_;
   ipc::LineBuffer lines_;
   std::optional<std::string> final_line_;

@@ -1,11 +1,13 @@
 // The daemon's Unix-socket server: any number of UI clients, each sent the State at once and
 // after every change, each line decoded into a command for the event loop. Browse requests are
 // answered on the connection itself; while one is served that connection reads and sends
-// nothing else.
+// nothing else. A browse whose client has gone costs nothing more: not yet started, it is
+// dropped; under way, its transfers end; either way the socket is closed at once.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "daemon/main/daemon_msg.hpp"
 #include "common/channel.hpp"
@@ -17,8 +19,13 @@ namespace quavermix::daemon {
 
 class Runtime;
 
-// Answers one browse request; runs on a browse thread of its own and may block.
-using BrowseHandler = std::function<ipc::BrowseResult(const ipc::BrowseKind&)>;
+struct BrowseHandler {
+  // The answers that need no network (a cover already cached), given at once on the
+  // connection, so they never wait for a browse thread; nullopt: ask `answer`. May be empty.
+  std::function<std::optional<ipc::BrowseResult>(const ipc::BrowseKind&)> at_once;
+  // Answers one browse request; runs on a browse thread of its own and may block.
+  std::function<ipc::BrowseResult(const ipc::BrowseKind&)> answer;
+};
 
 // Binds the socket (owner-only) before it returns, then accepts on the runtime until the
 // process ends. An old socket file is removed first; the error says why binding failed.

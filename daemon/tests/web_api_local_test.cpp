@@ -1,12 +1,14 @@
 // quavermixd-local in a private mount namespace, its Web API a local HTTPS server: browse
 // requests answered through the socket with a stored login, and without one; a shutdown that
-// waits for no server; a rotated login written at shutdown.
+// waits for no server; browses of clients that went; a rotated login written at shutdown, also
+// while further signals come.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/https-server/https_server.hpp"
@@ -43,6 +45,8 @@ class WebApiLocal : public ::testing::Test {
                                  "QUAVERMIX_TEST_TOKEN_URL=" + server_.origin() + "/api/token",
                                  "QUAVERMIX_TEST_CA_FILE=" + (dir_.path() / "ca.pem").string()});
   }
+  // Starts a daemon holding a rotated login it could not save; the file can be written again.
+  void start_with_unsaved_login(std::unique_ptr<Process>& d);
   testing::TestCa ca_ = testing::TestCa::make();
   testing::HttpsServer server_{ca_};
   TempDir dir_;
@@ -126,14 +130,85 @@ TEST_F(WebApiLocal, ShutdownWaitsForNoServer) {
   EXPECT_FALSE(fs::exists("/tmp/quavermix.sock"));
 }
 
-// The service rotates the refresh token while the login file cannot be replaced: the daemon
-// writes the newest login when it shuts down.
-TEST_F(WebApiLocal, RotatedLoginIsWrittenAtShutdown) {
+std::size_t open_descriptors(pid_t pid) {
+  std::size_t n = 0;
+  std::error_code ec;
+  for (auto it = fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
+       !ec && it != fs::directory_iterator(); it.increment(ec))
+    ++n;
+  return n;
+}
+
+// Clients that ask for a list and go while the server trickles it (the stall guard never
+// fires): more of them than there are browse threads, so some browses wait for a thread.
+// A cover already cached is still answered, every browse of the clients that went ends or is
+// dropped unsent, so a new client is answered, and their descriptors are closed.
+TEST_F(WebApiLocal, BrowsesOfClientsThatWentCostNothing) {
+  constexpr std::size_t kBrowseThreads = 32;
+  constexpr std::size_t kClients = 40;
+  testing::write_file(dir_.path() / "cache" / "webapi.json", R"({"client_id":"cid","refresh_token":"rt"})");
+  server_.answer("/v1/me/playlists", ScriptedAnswer{200, {}, "", false, 0ms, 1000ms});
+  server_.answer("/v1/me/tracks", ScriptedAnswer::json(R"({"items":[],"total":0})"));
+  testing::HttpsServer images;
+  images.answer("/c.jpg", ScriptedAnswer{200, {}, "jpeg bytes"});
+  const std::string cover_line =
+      R"({"cmd":"browse","id":2,"kind":{"kind":"cover","url":")" + images.origin() + "/c.jpg\"}}\n";
+  auto d = start();
+  UnixClient first("/tmp/quavermix.sock");
+  ASSERT_TRUE(first.connected());
+  ASSERT_TRUE(first.write(cover_line));
+  auto downloaded = first.read_until("\"type\":\"browse\"", 60s);
+  ASSERT_TRUE(downloaded) << d->stderr_text();
+  ASSERT_NE(downloaded->find("\"kind\":\"cover\""), std::string::npos) << *downloaded;
+  const std::size_t baseline = open_descriptors(d->pid());
+
+  std::vector<std::unique_ptr<UnixClient>> leaving;
+  for (std::size_t i = 0; i < kClients; ++i) {
+    leaving.push_back(std::make_unique<UnixClient>("/tmp/quavermix.sock"));
+    ASSERT_TRUE(leaving.back()->connected());
+    ASSERT_TRUE(leaving.back()->write(
+        R"({"cmd":"browse","id":1,"kind":{"kind":"playlists","offset":0,"limit":50}})" "\n"));
+  }
+  ASSERT_TRUE(testing::eventually([&] { return server_.count("/v1/me/playlists") == kBrowseThreads; }, 60s))
+      << server_.count("/v1/me/playlists") << " lists asked for\n" << d->stderr_text();
+
+  // Every browse thread waits on the server: the cached cover needs none.
+  ASSERT_TRUE(first.write(cover_line));
+  auto cached = first.read_until("\"type\":\"browse\"", 60s);
+  ASSERT_TRUE(cached) << "a cached cover waited for a browse thread";
+  EXPECT_EQ(*cached, *downloaded);
+  EXPECT_EQ(images.count("/c.jpg"), 1u);
+
+  for (auto& c : leaving) c->close();
+  UnixClient next("/tmp/quavermix.sock");
+  ASSERT_TRUE(next.connected());
+  ASSERT_TRUE(next.write(R"({"cmd":"browse","id":3,"kind":{"kind":"saved_tracks","offset":0,"limit":5}})" "\n"));
+  auto answer = next.read_until("\"type\":\"browse\"", 60s);
+  ASSERT_TRUE(answer) << "the browses of the clients that went still hold every thread\n" << d->stderr_text();
+  EXPECT_NE(answer->find("\"kind\":\"page\""), std::string::npos) << *answer;
+  // The browses that waited for a thread were dropped before they asked the server.
+  EXPECT_EQ(server_.count("/v1/me/playlists"), kBrowseThreads);
+  // The clients' sockets and the aborted transfers' connections are closed. What may remain:
+  // `next`, a kept connection to the server, and the HTTP client's idle connection caches (at
+  // most 8, each with the two ends of its wake-up). Were the clients' sockets or the transfers
+  // held, over 70 more would be open.
+  constexpr std::size_t kIdleCaches = 8;
+  EXPECT_TRUE(testing::eventually([&] { return open_descriptors(d->pid()) <= baseline + 2 * kIdleCaches + 4; }, 60s))
+      << open_descriptors(d->pid()) << " descriptors open, " << baseline << " before the clients came";
+  d->signal(SIGTERM);
+  EXPECT_EQ(d->wait(30s), 0) << d->stderr_text();
+}
+
+const std::string kRotatedLogin =
+    "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-new\",\n  \"scope\": \"\",\n  \"obtained_at\": 0\n}";
+
+// The service rotates the refresh token while the login file cannot be replaced.
+void WebApiLocal::start_with_unsaved_login(std::unique_ptr<Process>& d) {
   const fs::path login = dir_.path() / "cache" / "webapi.json";
   testing::write_file(login, R"({"client_id":"cid","refresh_token":"rt"})");
   server_.answer("/api/token",
                  ScriptedAnswer::json(R"({"access_token":"tok","expires_in":3600,"refresh_token":"rt-new"})"));
-  auto d = start();
+  d = start();
   UnixClient c("/tmp/quavermix.sock");
   ASSERT_TRUE(c.connected());
   ASSERT_TRUE(d->wait_for_stderr("browsing enabled"));
@@ -146,11 +221,39 @@ TEST_F(WebApiLocal, RotatedLoginIsWrittenAtShutdown) {
   EXPECT_NE(reply->find("\"message\":\"io: "), std::string::npos) << *reply;
   EXPECT_TRUE(d->wait_for_stderr("cannot save the login file: "));
   fs::remove_all(login);
+}
+
+// The daemon writes the newest login when it shuts down.
+TEST_F(WebApiLocal, RotatedLoginIsWrittenAtShutdown) {
+  std::unique_ptr<Process> d;
+  ASSERT_NO_FATAL_FAILURE(start_with_unsaved_login(d));
   d->signal(SIGTERM);
   EXPECT_EQ(d->wait(30s), 0) << d->stderr_text();
-  EXPECT_EQ(testing::read_file(login),
-            "{\n  \"client_id\": \"cid\",\n  \"refresh_token\": \"rt-new\",\n  \"scope\": \"\",\n"
-            "  \"obtained_at\": 0\n}");
+  EXPECT_EQ(testing::read_file(dir_.path() / "cache" / "webapi.json"), kRotatedLogin);
+}
+
+// SIGTERM and SIGINT every millisecond from the first SIGTERM until the daemon has gone: none
+// ends it early or changes its status, through the socket's removal, the runtime's end, the
+// login's save and the exit.
+TEST_F(WebApiLocal, FurtherSignalsChangeNothingAtShutdown) {
+  std::unique_ptr<Process> d;
+  ASSERT_NO_FATAL_FAILURE(start_with_unsaved_login(d));
+  d->signal(SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  int sent = 0, after_socket = 0;
+  // running() reaps it, so no signal can reach a reused pid.
+  while (d->running() && std::chrono::steady_clock::now() < deadline) {
+    const bool socket_gone = !fs::exists("/tmp/quavermix.sock");
+    d->signal(++sent % 2 ? SIGINT : SIGTERM);
+    if (socket_gone) ++after_socket;
+    std::this_thread::sleep_for(1ms);
+  }
+  auto status = d->wait(0ms);
+  ASSERT_TRUE(status) << "still running 60 s after SIGTERM\n" << d->stderr_text();
+  EXPECT_EQ(*status, 0) << sent << " further signals, " << after_socket << " after the socket went\n"
+                        << d->stderr_text();
+  EXPECT_EQ(testing::read_file(dir_.path() / "cache" / "webapi.json"), kRotatedLogin)
+      << after_socket << " signals after the socket went";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "daemon/webapi/http_abort.hpp"
 #include "daemon/webapi/json_items.hpp"
 #include "daemon/webapi/url_encoding.hpp"
 
@@ -260,7 +261,8 @@ ipc::HomeFeed home_feed(WebApi& api, HomeCache& cache, bool refresh) {
   if (!refresh)
     if (auto cached = cache.fresh()) return std::move(*cached);
   ipc::HomeFeed feed = build_feed(api);
-  cache.store(feed);
+  // A feed cut short because its client went is nobody's answer: it is not kept for others.
+  if (const HttpAbort* caller = HttpAbort::of_this_thread(); !caller || !caller->aborted()) cache.store(feed);
   return feed;
 }
 

@@ -5,6 +5,11 @@
 #include <algorithm>
 
 namespace quavermix::daemon::webapi {
+namespace {
+
+thread_local HttpAbort* this_thread_abort = nullptr;
+
+}  // namespace
 
 void HttpAbort::abort() {
   std::lock_guard lock(mu_);
@@ -12,6 +17,12 @@ void HttpAbort::abort() {
   // A loop between two polls finds its wake-up pending and returns from the next poll at once.
   for (void* m : multis_) curl_multi_wakeup(m);
 }
+
+HttpAbort::Scope::Scope(HttpAbort& abort) : previous_(this_thread_abort) { this_thread_abort = &abort; }
+
+HttpAbort::Scope::~Scope() { this_thread_abort = previous_; }
+
+HttpAbort* HttpAbort::of_this_thread() { return this_thread_abort; }
 
 HttpAbort::Watch::Watch(HttpAbort* abort, void* multi) : abort_(abort), multi_(multi) {
   if (!abort_ || !multi_) return;

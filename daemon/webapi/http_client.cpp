@@ -175,9 +175,12 @@ std::string scheme_of(std::string_view url) {
 
 // A transfer that failed after the whole header block of an error answer still gives that
 // answer: its status and headers say what went wrong, and its body, which could not be read
-// whole, is empty.
+// whole, is empty. A proxy's refusal of the tunnel is no such answer: its headers never reach
+// on_header, and curl's own status of the server's answer (none then) must agree.
 Result<HttpResponse> broken_answer(Transfer& t, Error error) {
-  if (!t.headers_done || t.header_status < 400) return error;
+  long server_status = 0;
+  curl_easy_getinfo(t.easy.get(), CURLINFO_RESPONSE_CODE, &server_status);
+  if (!t.headers_done || t.header_status < 400 || server_status != t.header_status) return error;
   t.response.status = t.header_status;
   t.response.body.clear();
   return std::move(t.response);
@@ -197,6 +200,9 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   std::vector<std::unique_ptr<Transfer>> transfers;
   Multi multi = shared_->borrow();
   std::optional<HttpAbort::Watch> watch(std::in_place, s.abort.get(), multi.get());
+  // The caller's own abort: a browse whose client has gone.
+  HttpAbort* caller = HttpAbort::of_this_thread();
+  std::optional<HttpAbort::Watch> caller_watch(std::in_place, caller, multi.get());
   auto start = Clock::now();
 
   for (const HttpRequest& req : requests) {
@@ -216,6 +222,11 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
     curl_easy_setopt(e, CURLOPT_URL, req.url.c_str());
     curl_easy_setopt(e, CURLOPT_SHARE, shared_->share);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    // A transfer that ends while its name is still being looked up (time-out, abort) leaves the
+    // resolver thread to finish on its own instead of waiting for it.
+    curl_easy_setopt(e, CURLOPT_QUICK_EXIT, 1L);
+    // A proxy's answer to CONNECT is no answer of the server: its headers never reach on_header.
+    curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(e, CURLOPT_VERBOSE, 0L);
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->error);
     curl_easy_setopt(e, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
@@ -260,13 +271,13 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
 
   for (;;) {
     // Checked after the multi is watched, so an abort that comes later wakes the poll below.
-    if (s.abort && s.abort->aborted()) {
+    const HttpAbort* fired = s.abort && s.abort->aborted() ? s.abort.get()
+                             : caller && caller->aborted() ? caller
+                                                           : nullptr;
+    if (fired) {
       for (auto& t : transfers) {
         if (t->result) continue;
-        // A name still being looked up would hold the removal until the lookup ends: the
-        // resolver thread is left to finish on its own.
-        curl_easy_setopt(t->easy.get(), CURLOPT_QUICK_EXIT, 1L);
-        finish(*t, Error{"transfer aborted: shutting down"});
+        finish(*t, Error{"transfer aborted: " + fired->reason()});
       }
       break;
     }
@@ -310,6 +321,7 @@ std::vector<Result<HttpResponse>> HttpClient::perform_all(const std::vector<Http
   for (auto& t : transfers) out.push_back(std::move(*t->result));
   // Every handle is out of the multi: its connections wait there for the next call.
   watch.reset();
+  caller_watch.reset();
   if (multi) shared_->give_back(std::move(multi));
   return out;
 }

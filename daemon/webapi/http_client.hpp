@@ -2,13 +2,18 @@
 // the proxy variables, only http and https (also on redirects), at most 10 redirects that by
 // default keep the scheme of the URL asked for, servers verified against the
 // root certificates given (never the system's), a connect time-out and a stall guard (no byte
-// received for a while ends the transfer). Connections are kept for the next call, but never
-// used by two calls at once: each call borrows a connection cache of its own. An error answer
-// (400 and above) whose body breaks off is still that answer, with an empty body. Blocking:
-// call it from the blocking pool. Verbose output is never on: requests carry secrets.
+// received for a while ends the transfer), a body cap when asked (kMaxBodyBytes for the Web API
+// and the covers). Connections are kept for the next call, but never used by two calls at once:
+// each call borrows a connection cache of its own; TLS sessions are shared by all, so a new
+// connection resumes one. An error answer (400 and above) whose body breaks off is still that
+// answer, with an empty body; a proxy's answer to CONNECT never is: its refusal is a transport
+// error. A transfer that ends early, time-out or abort, never waits for its name look-up to
+// end. Blocking: call it from the blocking pool. Verbose output is never on: requests carry
+// secrets.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +25,10 @@
 #include "daemon/webapi/http_abort.hpp"
 
 namespace quavermix::daemon::webapi {
+
+// The cap of the Web API's answers and of the covers: none is that big, and memory on the
+// console is short.
+inline constexpr std::size_t kMaxBodyBytes = 16 * 1024 * 1024;
 
 struct HttpSettings {
   std::string user_agent;         // empty: none sent

@@ -59,6 +59,7 @@ Result<std::shared_ptr<WebApi>> WebApi::open(const std::filesystem::path& cache_
   http.root_certificates = options.root_certificates;
   http.connect_timeout = options.connect_timeout;
   http.stall_timeout = options.stall_timeout;
+  http.max_body = kMaxBodyBytes;
   http.abort = options.http_abort;
   auto client = HttpClient::create(std::move(http));
   if (!client) return Error{client.error()};

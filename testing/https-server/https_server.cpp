@@ -70,7 +70,7 @@ struct HttpsServer::Impl {
       }
       http::response<http::string_body> res{static_cast<http::status>(a.status), req.version()};
       for (const auto& [k, v] : a.headers) res.set(k, v);
-      if (a.trickle.count() > 0 || a.missing > 0) {
+      if (a.trickle.count() > 0 || a.missing > 0 || a.flood > 0) {
         co_await send_partial(stream, res, a);
         co_return;
       }
@@ -83,16 +83,20 @@ struct HttpsServer::Impl {
   }
 
   // A body that never arrives whole: trickled a byte at a time, or cut short and the connection
-  // closed. The header block announces the full length.
+  // closed (the header block announces the full length), or chunks without a last one.
   template <class Stream>
   asio::awaitable<void> send_partial(Stream& stream, http::response<http::string_body>& res, const ScriptedAnswer& a) {
     boost::system::error_code ec;
     const std::size_t trickled = 1000;
-    res.content_length(a.trickle.count() > 0 ? trickled : a.body.size() + a.missing);
+    if (a.flood > 0) {
+      res.chunked(true);
+    } else {
+      res.content_length(a.trickle.count() > 0 ? trickled : a.body.size() + a.missing);
+    }
     res.keep_alive(false);
     std::ostringstream head;
     head << res.base();
-    std::string bytes = head.str() + (a.trickle.count() > 0 ? std::string() : a.body);
+    std::string bytes = head.str() + (a.trickle.count() > 0 || a.flood > 0 ? std::string() : a.body);
     co_await asio::async_write(stream, asio::buffer(bytes), asio::redirect_error(asio::use_awaitable, ec));
     for (std::size_t sent = 0; !ec && a.trickle.count() > 0 && sent + 1 < trickled; ++sent) {
       asio::steady_timer t(io, a.trickle);
@@ -100,6 +104,10 @@ struct HttpsServer::Impl {
       if (ec) co_return;
       co_await asio::async_write(stream, asio::buffer("x", 1), asio::redirect_error(asio::use_awaitable, ec));
     }
+    const std::size_t chunk_size = 0x10000;
+    const std::string chunk = "10000\r\n" + std::string(chunk_size, 'x') + "\r\n";
+    for (std::size_t sent = 0; !ec && sent < a.flood; sent += chunk_size)
+      co_await asio::async_write(stream, asio::buffer(chunk), asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
     // For TLS, end the session properly, so the client sees the body end early rather than a
     // broken TLS record.
@@ -120,7 +128,7 @@ struct HttpsServer::Impl {
     boost::system::error_code ec;
     co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(asio::use_awaitable, ec));
     if (ec) co_return;
-    server.count_connection();
+    server.count_connection(SSL_session_reused(stream.native_handle()) == 1);
     co_await exchange(server, stream);
   }
 
@@ -195,14 +203,20 @@ std::vector<RecordedRequest> HttpsServer::requests_to(const std::string& path) c
 
 std::size_t HttpsServer::count(const std::string& path) const { return requests_to(path).size(); }
 
-void HttpsServer::count_connection() {
+void HttpsServer::count_connection(bool resumed) {
   std::lock_guard lock(mu_);
   ++connections_;
+  if (resumed) ++resumed_;
 }
 
 std::size_t HttpsServer::connections() const {
   std::lock_guard lock(mu_);
   return connections_;
+}
+
+std::size_t HttpsServer::resumed() const {
+  std::lock_guard lock(mu_);
+  return resumed_;
 }
 
 std::size_t HttpsServer::total() const {

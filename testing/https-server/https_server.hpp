@@ -1,7 +1,8 @@
 // A local HTTP(S) server on 127.0.0.1 for the Web API tests: scripted answers per path, every
 // request recorded (method, target, headers, body) and counted, and the connections (for HTTPS:
-// the TLS handshakes) counted. An answer can stall (hold the connection without a byte until the
-// server stops), wait before it is sent, trickle its body or break off in its body.
+// the TLS handshakes, and of those the resumed ones) counted. An answer can stall (hold the
+// connection without a byte until the server stops), wait before it is sent, trickle its body,
+// break off in its body or flood the client with a chunked body that does not end.
 #pragma once
 
 #include <chrono>
@@ -31,6 +32,9 @@ struct ScriptedAnswer {
   std::chrono::milliseconds trickle{0};
   // Announce this many body bytes more than `body` holds, send `body`, then close.
   std::size_t missing = 0;
+  // Not zero: instead of `body`, chunks as fast as the client takes them, no length announced;
+  // after this many bytes the server gives up and closes without the last chunk.
+  std::size_t flood = 0;
 
   static ScriptedAnswer json(std::string body, unsigned status = 200) {
     return {status, {{"Content-Type", "application/json"}}, std::move(body)};
@@ -74,10 +78,12 @@ class HttpsServer {
   std::size_t total() const;
   // Connections accepted; for HTTPS, those whose TLS handshake completed.
   std::size_t connections() const;
+  // Of those, the TLS handshakes that resumed an earlier session.
+  std::size_t resumed() const;
 
   // Called by the connections.
   ScriptedAnswer take_answer(RecordedRequest request);
-  void count_connection();
+  void count_connection(bool resumed = false);
 
  private:
   struct Impl;
@@ -86,6 +92,7 @@ class HttpsServer {
   std::map<std::string, std::vector<ScriptedAnswer>> answers_;
   std::vector<RecordedRequest> requests_;
   std::size_t connections_ = 0;
+  std::size_t resumed_ = 0;
   bool tls_ = false;
   std::uint16_t port_ = 0;
   std::unique_ptr<Impl> impl_;

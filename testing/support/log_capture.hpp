@@ -5,6 +5,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -17,7 +18,14 @@ class LogCapture {
     sink_->set_pattern("%l %v");
     logger_.sinks().push_back(sink_);
   }
+  // Also opens the logger down to `level` while the capture lasts, so that lines below its own
+  // level (a secret in a debug line) show too.
+  LogCapture(spdlog::logger& logger, spdlog::level::level_enum level) : LogCapture(logger) {
+    restore_level_ = logger_.level();
+    logger_.set_level(level);
+  }
   ~LogCapture() {
+    if (restore_level_) logger_.set_level(*restore_level_);
     auto& sinks = logger_.sinks();
     for (auto it = sinks.begin(); it != sinks.end(); ++it) {
       if (*it == sink_) {
@@ -39,6 +47,7 @@ class LogCapture {
   std::mutex mu_;
   std::ostringstream out_;
   std::shared_ptr<spdlog::sinks::ostream_sink_mt> sink_;
+  std::optional<spdlog::level::level_enum> restore_level_;
 };
 
 }  // namespace quavermix::daemon

@@ -154,7 +154,7 @@ TEST_F(CoverKind, FailuresStoreNothing) {
   server.answer("/500", ScriptedAnswer{500, {}, "oops"});
   server.answer("/file", ScriptedAnswer{302, {{"Location", "file:///etc/passwd"}}, ""});
   server.answer("/stall", ScriptedAnswer{200, {}, "", true});
-  server.answer("/big", ScriptedAnswer{200, {}, std::string(kMaxCoverBytes + 1, 'x')});
+  server.answer("/big", ScriptedAnswer{200, {}, std::string(webapi::kMaxBodyBytes + 1, 'x')});
   CoverStore quick = store;
   quick.http.stall_timeout = 300ms;
   struct Case {
@@ -191,10 +191,10 @@ TEST_F(CoverKind, FailuresStoreNothing) {
 }
 
 TEST_F(CoverKind, BodyOfExactlyTheCapIsStored) {
-  server.answer("/max", ScriptedAnswer{200, {}, std::string(kMaxCoverBytes, 'y')});
+  server.answer("/max", ScriptedAnswer{200, {}, std::string(webapi::kMaxBodyBytes, 'y')});
   const auto r = ask(url("/max"));
   ASSERT_TRUE(std::holds_alternative<ipc::BrowseResult::Cover>(r.value)) << error_of(r);
-  EXPECT_EQ(fs::file_size(cover_file_name(store.dir, url("/max"))), kMaxCoverBytes);
+  EXPECT_EQ(fs::file_size(cover_file_name(store.dir, url("/max"))), webapi::kMaxBodyBytes);
 }
 
 TEST_F(CoverKind, RedirectMayChangeBetweenHttpAndHttps) {

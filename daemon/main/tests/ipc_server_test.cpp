@@ -53,7 +53,8 @@ class IpcBrowse : public SoundServerTest {
     config_.data_dir = dir_.path() / "data";
     config_.ws_port = 0;
     // Playlists stand for a browse stalled on the Web API; every other kind is answered at once.
-    BrowseHandler browse = [this](const ipc::BrowseKind& kind) -> ipc::BrowseResult {
+    BrowseHandler browse;
+    browse.answer = [this](const ipc::BrowseKind& kind) -> ipc::BrowseResult {
       if (!std::holds_alternative<ipc::BrowseKind::Playlists>(kind.value)) return {ipc::BrowseResult::Ok{}};
       std::unique_lock lock(mu_);
       ++blocked_;

@@ -1,5 +1,5 @@
 // The home feed against the local server: its requests, the eleven sections and their notes,
-// the 600 s cache and the refresh flag.
+// the 600 s cache, the refresh flag and a feed cut short by its client's going.
 #include <gtest/gtest.h>
 
 #include <boost/json.hpp>
@@ -272,6 +272,21 @@ TEST_F(HomeFeedTest, FeedBuiltWhileEverythingFailedIsCachedToo) {
   auto f = feed();
   api_answer("/me", R"({"display_name":"Back"})");
   EXPECT_EQ(feed(), f);
+}
+
+// A feed whose client went while it was built (its transfers aborted) is not what other
+// connections get for the next 600 s.
+TEST_F(HomeFeedTest, FeedOfAClientThatWentIsNotCached) {
+  HttpAbort gone("client gone");
+  gone.abort();
+  {
+    HttpAbort::Scope scope(gone);
+    auto cut = feed();
+    EXPECT_FALSE(cut.user_name);
+  }
+  EXPECT_EQ(server.count("/v1/me"), 0u);
+  EXPECT_EQ(feed().user_name, "Lan");
+  EXPECT_EQ(server.count("/v1/me"), 1u);
 }
 
 }  // namespace

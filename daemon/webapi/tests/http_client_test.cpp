@@ -1,5 +1,6 @@
 // The HTTP client against the local HTTPS server: aborting the transfers of a daemon that shuts
-// down, and connections kept per caller, never shared by two calls at once.
+// down or of a browse whose client went, connections kept per caller, never shared by two calls
+// at once, and TLS sessions that new connections resume.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -82,6 +83,31 @@ TEST_F(HttpClientTest, AbortEndsTransfersInFlightAndRefusesLaterOnes) {
   EXPECT_EQ(server.connections(), 0u);
 }
 
+// A browse's own abort, given to its thread by a scope, ends that thread's transfers only.
+TEST_F(HttpClientTest, ScopedAbortEndsOnlyTheTransfersOfItsThread) {
+  server.answer("/stall", ScriptedAnswer{200, {}, "", true});
+  auto http = client(600s);
+  HttpAbort gone("client gone");
+  auto scoped = std::async(std::launch::async, [&] {
+    HttpAbort::Scope scope(gone);
+    return http.perform(get("/stall"));
+  });
+  auto other = std::async(std::launch::async, [&] { return http.perform(get("/stall")); });
+  ASSERT_TRUE(testing::eventually([&] { return server.count("/stall") == 2; }, 30s));
+
+  gone.abort();
+  ASSERT_EQ(scoped.wait_for(20s), std::future_status::ready) << "the scoped transfer went on";
+  auto cut = scoped.get();
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error(), "transfer aborted: client gone");
+  // The other thread's transfer was still under way: only the shutdown's abort ends it.
+  abort->abort();
+  ASSERT_EQ(other.wait_for(20s), std::future_status::ready);
+  auto ended = other.get();
+  ASSERT_FALSE(ended.ok());
+  EXPECT_EQ(ended.error(), "transfer aborted: shutting down");
+}
+
 TEST_F(HttpClientTest, CallerInSequenceKeepsItsConnection) {
   server.answer("/a", ScriptedAnswer{200, {}, "a"});
   auto http = client();
@@ -92,6 +118,22 @@ TEST_F(HttpClientTest, CallerInSequenceKeepsItsConnection) {
   }
   EXPECT_EQ(server.count("/a"), 31u);
   EXPECT_EQ(server.connections(), 1u);
+}
+
+TEST_F(HttpClientTest, NewConnectionsResumeTheTlsSessionOfAnEarlierCall) {
+  server.answer("/a", ScriptedAnswer{200, {}, "a"});
+  server.answer("/stall", ScriptedAnswer{200, {}, "", true});
+  auto http = client();
+  // Whole, so the session tickets that follow the handshake have come too.
+  ASSERT_TRUE(http.perform(get("/a")).ok());
+  // That connection stays busy: the calls below borrow a connection cache of their own.
+  auto held = std::async(std::launch::async, [&] { return http.perform(get("/stall")); });
+  ASSERT_TRUE(testing::eventually([&] { return server.count("/stall") == 1; }, 30s));
+  for (const auto& r : http.perform_all({get("/a"), get("/a")})) ASSERT_TRUE(r.ok()) << r.error();
+  abort->abort();
+  ASSERT_EQ(held.wait_for(20s), std::future_status::ready);
+  EXPECT_EQ(server.connections(), 3u);
+  EXPECT_EQ(server.resumed(), 2u);
 }
 
 TEST_F(HttpClientTest, ConcurrentCallersEachKeepAConnectionOfTheirOwn) {

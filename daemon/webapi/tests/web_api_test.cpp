@@ -1,5 +1,6 @@
 // The Web API client against a local HTTPS server: token cache and refresh, the login file,
-// authorised GETs, error mapping, liked-songs edits, redirects, time-outs and verification.
+// authorised GETs, error mapping, liked-songs edits, redirects, a proxy's refusal, time-outs and
+// verification.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include "common/unique_fd.hpp"
 #include "daemon/base/log.hpp"
 #include "daemon/webapi/tests/web_api_fixture.hpp"
+#include "testing/support/eventually.hpp"
 #include "testing/support/log_capture.hpp"
 
 namespace quavermix::daemon::webapi {
@@ -122,7 +124,8 @@ TEST_F(WebApiClient, FailedSaveIsAnIoErrorLoggedWithoutSecrets) {
   std::filesystem::create_directory(dir.path() / "webapi.json");
   std::filesystem::create_directory(dir.path() / "webapi.json" / "x");
   token_answer("secret-access", 3600, "secret-refresh");
-  LogCapture logs(log::core());
+  // Every level, so a secret in a debug or trace line shows too.
+  LogCapture logs(log::core(), spdlog::level::trace);
   auto t = api->access_token();
   ASSERT_FALSE(t.ok());
   EXPECT_TRUE(std::holds_alternative<WebApiError::Io>(t.error().value));
@@ -265,6 +268,13 @@ ScriptedAnswer cut_short(unsigned status, std::vector<std::pair<std::string, std
   return a;
 }
 
+// An answer whose chunked body does not end; the server gives up far beyond the cap.
+ScriptedAnswer endless(unsigned status) {
+  ScriptedAnswer a{status, {}, ""};
+  a.flood = 40 << 20;
+  return a;
+}
+
 TEST_F(WebApiClient, GetErrorMapping) {
   token_answer("tok");
   auto api = open();
@@ -284,6 +294,8 @@ TEST_F(WebApiClient, GetErrorMapping) {
       {cut_short(429), "rate limited, retry after 1s"},
       // A 2xx body that cannot be read whole stays a transport error.
       {cut_short(200), "http: transfer closed with 50 bytes remaining to read"},
+      // Memory is short: a body is read up to the cap, no further.
+      {endless(200), "http: response body larger than " + std::to_string(kMaxBodyBytes) + " bytes"},
   };
   for (const auto& c : cases) {
     server.answer("/v1/x", c.answer);
@@ -301,6 +313,37 @@ TEST_F(WebApiClient, GetErrorMapping) {
   server.answer("/api/token", cut_short(503));
   now += 2h;
   EXPECT_EQ(api->access_token().error().display(), "api returned 503: ");
+}
+
+TEST_F(WebApiClient, ProxyRefusingTheTunnelIsATransportError) {
+  token_answer("tok");
+  auto api = open();
+  ASSERT_TRUE(api->access_token().ok());
+  // From here on the server is reached through the proxy the environment names.
+  testing::HttpsServer proxy;
+  ::unsetenv("no_proxy");
+  ::unsetenv("NO_PROXY");
+  ::setenv("https_proxy", proxy.origin().c_str(), 1);
+  struct Direct {
+    ~Direct() { ::unsetenv("https_proxy"); }
+  } direct;
+  const std::string tunnel = "127.0.0.1:" + std::to_string(server.port());
+  struct Case {
+    ScriptedAnswer refusal;
+    std::string text;
+  } cases[] = {
+      // Not the API's rate limit or error answer: the proxy's, which no caller should read so.
+      {ScriptedAnswer{429, {{"Retry-After", "3600"}}, ""}, "http: CONNECT tunnel failed, response 429"},
+      {ScriptedAnswer{403, {}, ""}, "http: CONNECT tunnel failed, response 403"},
+  };
+  for (const auto& c : cases) {
+    proxy.answer(tunnel, c.refusal);
+    auto v = api->api_get("/me", {});
+    ASSERT_FALSE(v.ok()) << c.text;
+    EXPECT_EQ(v.error().display(), c.text);
+  }
+  EXPECT_EQ(proxy.count(tunnel), std::size(cases));
+  EXPECT_EQ(server.count("/v1/me"), 0u);
 }
 
 TEST_F(WebApiClient, TokenErrorStopsTheGet) {
@@ -375,42 +418,41 @@ TEST_F(WebApiClient, TooManyRedirectsFail) {
 TEST_F(WebApiClient, StalledServerTimesOut) {
   token_answer("tok");
   server.answer("/v1/slow", ScriptedAnswer{200, {}, "", true});
+  // The token's answer comes under the same guard: short, yet more than a loaded machine
+  // needs for it.
   auto o = options();
-  o.stall_timeout = 300ms;
+  o.stall_timeout = 2s;
   auto api = open_with(o);
   auto start = std::chrono::steady_clock::now();
   auto v = api->api_get("/slow", {});
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(v.ok());
-  EXPECT_EQ(v.error().display(), "http: transfer stalled: nothing received for 300 ms");
+  EXPECT_EQ(v.error().display(), "http: transfer stalled: nothing received for 2 s");
   // It was the GET that stalled, after the token came.
   EXPECT_EQ(server.count("/api/token"), 1u);
   EXPECT_EQ(server.count("/v1/slow"), 1u);
-  EXPECT_GE(took, 300ms);
-  EXPECT_LT(took, 5s);
+  EXPECT_GE(took, 2s);
+  EXPECT_LT(took, 20s);
 }
 
 TEST_F(WebApiClient, StalledTokenEndpointReleasesTheRefreshForOthers) {
   server.answer_sequence("/api/token", {ScriptedAnswer{200, {}, "", true},
                                         ScriptedAnswer::json(R"({"access_token":"t","expires_in":3600})")});
+  // One guard for both refreshes: it must not cut the good answer on a loaded machine, so it
+  // is waited out once.
   auto o = options();
-  o.stall_timeout = 300ms;
+  o.stall_timeout = 10s;
   auto api = open_with(o);
-  // Whichever caller meets the stalled answer gives up; the other then refreshes.
-  std::vector<ApiResult<std::string>> results(2, WebApiError::http("not run"));
-  std::thread a([&] { results[0] = api->access_token(); });
-  results[1] = api->access_token();
+  // The first caller meets the stalled answer while holding the refresh; the second waits for it.
+  ApiResult<std::string> first = WebApiError::http("not run");
+  std::thread a([&] { first = api->access_token(); });
+  testing::eventually([&] { return server.count("/api/token") == 1; }, 30s);
+  auto second = api->access_token();
   a.join();
-  int ok = 0;
-  for (const auto& r : results) {
-    if (r.ok()) {
-      EXPECT_EQ(r.value(), "t");
-      ++ok;
-    } else {
-      EXPECT_EQ(r.error().display(), "http: transfer stalled: nothing received for 300 ms");
-    }
-  }
-  EXPECT_EQ(ok, 1);
+  ASSERT_FALSE(first.ok());
+  EXPECT_EQ(first.error().display(), "http: transfer stalled: nothing received for 10 s");
+  ASSERT_TRUE(second.ok()) << second.error().display();
+  EXPECT_EQ(second.value(), "t");
   EXPECT_EQ(server.count("/api/token"), 2u);
 }
 
@@ -485,13 +527,7 @@ TEST_F(WebApiClient, OpenNeedsAReadableValidLogin) {
 
 TEST_F(WebApiClient, NothingSecretIsLogged) {
   // Every level, so a secret in a debug or trace line shows too.
-  const auto level = log::core().level();
-  log::core().set_level(spdlog::level::trace);
-  struct Restore {
-    spdlog::level::level_enum level;
-    ~Restore() { log::core().set_level(level); }
-  } restore{level};
-  LogCapture core(log::core());
+  LogCapture core(log::core(), spdlog::level::trace);
   token_answer("tok-secret", 10, "rt-secret");
   api_answer("/me", "{}");
   auto api = open();
