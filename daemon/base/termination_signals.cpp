@@ -8,7 +8,8 @@
 
 #include <array>
 #include <cerrno>
-#include <system_error>
+
+#include "common/files.hpp"
 
 namespace quavermix::daemon {
 
@@ -50,12 +51,13 @@ void block_termination_signals() {
   ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
-TerminationSignals::TerminationSignals(boost::asio::io_context& io, std::shared_ptr<Waker> waker) {
+Result<TerminationSignals> TerminationSignals::open(boost::asio::io_context& io, std::shared_ptr<Waker> waker) {
   sigset_t set = termination_set();
   int fd = ::signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-  if (fd < 0) throw std::system_error(errno, std::generic_category(), "signalfd");
-  reading_ = std::make_shared<Reading>(io, fd, std::move(waker));
-  read_next(reading_);
+  if (fd < 0) return Error{errno_text(errno)};
+  auto reading = std::make_shared<Reading>(io, fd, std::move(waker));
+  read_next(reading);
+  return TerminationSignals(std::move(reading));
 }
 
 const std::atomic<bool>& TerminationSignals::sigint() const { return reading_->sigint; }

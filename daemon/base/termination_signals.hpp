@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 
+#include "common/result.hpp"
 #include "daemon/base/waker.hpp"
 
 namespace quavermix::daemon {
@@ -21,8 +22,8 @@ void block_termination_signals();
 // reading owns everything it uses, so it may run on until `io` ends; `io` must outlive this.
 class TerminationSignals {
  public:
-  // Throws std::system_error when the signalfd cannot be made.
-  TerminationSignals(boost::asio::io_context& io, std::shared_ptr<Waker> waker);
+  // The error says why the signalfd cannot be made.
+  static Result<TerminationSignals> open(boost::asio::io_context& io, std::shared_ptr<Waker> waker);
 
   const std::atomic<bool>& sigint() const;
   const std::atomic<bool>& sigterm() const;
@@ -31,6 +32,7 @@ class TerminationSignals {
   struct Reading;
 
  private:
+  explicit TerminationSignals(std::shared_ptr<Reading> reading) : reading_(std::move(reading)) {}
   std::shared_ptr<Reading> reading_;
 };
 

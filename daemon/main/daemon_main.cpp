@@ -91,7 +91,12 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   auto waker = std::make_shared<Waker>();
   auto [command_tx, command_rx] = make_channel<DaemonMsg>(ring_on_send(waker));
   // Read before the socket is served: a client that sees the daemon up may signal it at once.
-  TerminationSignals signals(runtime.io(), waker);
+  auto signals = TerminationSignals::open(runtime.io(), waker);
+  if (!signals) {
+    log::core().error("cannot read SIGINT and SIGTERM: {}", signals.error());
+    log::flush_all();
+    return 1;
+  }
 
   Status served = serve_ipc(runtime, paths.socket, command_tx, state, std::move(browse));
   if (!served) {
@@ -115,7 +120,7 @@ int run_daemon(const std::vector<std::string>& args, const SystemPaths& paths, w
   {
     EngineConfig engine = engine_config_from(config, paths, engine_data, output.alsa_device, volume);
     EventLoop loop(LoopSetup{runtime, config, paths, std::move(engine), state, waker, std::move(engine_rx),
-                             std::move(engine_tx), std::move(command_rx), signals.sigint(), signals.sigterm(),
+                             std::move(engine_tx), std::move(command_rx), signals->sigint(), signals->sigterm(),
                              std::move(button_rx), std::move(widget), std::move(widget_rx), web_api, covers,
                              command_tx});
     loop.run();

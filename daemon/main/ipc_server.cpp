@@ -32,13 +32,13 @@ namespace {
 class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
  public:
   ClientConnection(Runtime& rt, stream::socket socket, Sender<DaemonMsg> commands, StateWatch& state,
-                   const BrowseHandler& browse)
+                   std::shared_ptr<const BrowseHandler> browse)
       : rt_(rt),
         socket_(std::move(socket)),
         watch_(socket_.get_executor()),
         commands_(std::move(commands)),
         state_(state),
-        browse_(browse) {}
+        browse_(std::move(browse)) {}
 
   void start() {
     commands_.send(DaemonMsg{DaemonMsg::ClientConnected{}});
@@ -123,8 +123,8 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
 
   void serve_browse(ipc::BrowseRequest req) {
     browsing_ = true;
-    if (browse_.at_once) {
-      if (auto result = browse_.at_once(req.kind)) {
+    if (browse_->at_once) {
+      if (auto result = browse_->at_once(req.kind)) {
         reply_ = reply_line(req.id, std::move(*result));
         write_next();
         return;
@@ -140,9 +140,9 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
         return;
       }
       ipc::BrowseResult result{ipc::BrowseResult::Error{"no browse service"}};
-      if (self->browse_.answer) {
-        webapi::HttpAbort::Scope scope(*self->gone_);
-        result = self->browse_.answer(req.kind);
+      if (self->browse_->answer) {
+        webapi::HttpAbort::Scope scope(self->gone_.get());
+        result = self->browse_->answer(req.kind);
       }
       asio::post(strand, [self, line = reply_line(req.id, std::move(result))]() mutable {
         self->reply_ = std::move(line);
@@ -237,7 +237,8 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
   asio::steady_timer watch_;  // the client watch while a browse is served
   Sender<DaemonMsg> commands_;
   StateWatch& state_;
-  const BrowseHandler browse_;
+  // One for every connection: its captures (the covers' settings) are large.
+  const std::shared_ptr<const BrowseHandler> browse_;
   const std::shared_ptr<webapi::HttpAbort> gone_ = std::make_shared<webapi::HttpAbort>("client gone");
   std::mutex fd_mu_;
   int fd_ = socket_.native_handle();  // -1 once closed; under fd_mu_
@@ -268,7 +269,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
         timer_(rt.io()),
         commands_(std::move(commands)),
         state_(state),
-        browse_(std::move(browse)) {}
+        browse_(std::make_shared<const BrowseHandler>(std::move(browse))) {}
 
   void accept() {
     acceptor_.async_accept(asio::make_strand(rt_.io()),
@@ -296,7 +297,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   asio::steady_timer timer_;
   Sender<DaemonMsg> commands_;
   StateWatch& state_;
-  BrowseHandler browse_;
+  std::shared_ptr<const BrowseHandler> browse_;
 };
 
 }  // namespace

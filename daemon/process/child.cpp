@@ -144,6 +144,9 @@ Result<Child> Child::spawn(const SpawnOptions& o) {
   sigemptyset(&empty);
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
+  // The daemon keeps these blocked and unhandled, so an ignored one it inherited would pass on.
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
   posix_spawnattr_setsigmask(&attr.a, &empty);
   posix_spawnattr_setsigdefault(&attr.a, &defaults);
   posix_spawnattr_setflags(&attr.a, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

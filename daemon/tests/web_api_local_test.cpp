@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "daemon/base/runtime.hpp"
 #include "testing/https-server/https_server.hpp"
 #include "testing/support/eventually.hpp"
 #include "testing/support/process.hpp"
@@ -144,8 +145,8 @@ std::size_t open_descriptors(pid_t pid) {
 // A cover already cached is still answered, every browse of the clients that went ends or is
 // dropped unsent, so a new client is answered, and their descriptors are closed.
 TEST_F(WebApiLocal, BrowsesOfClientsThatWentCostNothing) {
-  constexpr std::size_t kBrowseThreads = 32;
-  constexpr std::size_t kClients = 40;
+  constexpr std::size_t kBrowseThreads = Runtime::kBrowseThreads;
+  constexpr std::size_t kClients = kBrowseThreads + 8;
   testing::write_file(dir_.path() / "cache" / "webapi.json", R"({"client_id":"cid","refresh_token":"rt"})");
   server_.answer("/v1/me/playlists", ScriptedAnswer{200, {}, "", false, 0ms, 1000ms});
   server_.answer("/v1/me/tracks", ScriptedAnswer::json(R"({"items":[],"total":0})"));
@@ -166,8 +167,9 @@ TEST_F(WebApiLocal, BrowsesOfClientsThatWentCostNothing) {
   for (std::size_t i = 0; i < kClients; ++i) {
     leaving.push_back(std::make_unique<UnixClient>("/tmp/quavermix.sock"));
     ASSERT_TRUE(leaving.back()->connected());
-    ASSERT_TRUE(leaving.back()->write(
-        R"({"cmd":"browse","id":1,"kind":{"kind":"playlists","offset":0,"limit":50}})" "\n"));
+    // The offset tells the server's records which client a request is of.
+    ASSERT_TRUE(leaving.back()->write(R"({"cmd":"browse","id":1,"kind":{"kind":"playlists","offset":)" +
+                                      std::to_string(i) + R"(,"limit":50}})" "\n"));
   }
   ASSERT_TRUE(testing::eventually([&] { return server_.count("/v1/me/playlists") == kBrowseThreads; }, 60s))
       << server_.count("/v1/me/playlists") << " lists asked for\n" << d->stderr_text();
@@ -179,7 +181,17 @@ TEST_F(WebApiLocal, BrowsesOfClientsThatWentCostNothing) {
   EXPECT_EQ(*cached, *downloaded);
   EXPECT_EQ(images.count("/c.jpg"), 1u);
 
-  for (auto& c : leaving) c->close();
+  // The clients whose browses wait for a thread go first: were one still there when a thread
+  // came free, its browse would rightly be sent.
+  std::vector<bool> under_way(kClients, false);
+  for (const auto& r : server_.requests_to("/v1/me/playlists")) {
+    auto at = r.query.find("offset=");
+    ASSERT_NE(at, std::string::npos) << r.query;
+    under_way.at(std::stoul(r.query.substr(at + 7))) = true;
+  }
+  for (bool first_pass : {true, false})
+    for (std::size_t i = 0; i < kClients; ++i)
+      if (under_way[i] != first_pass) leaving[i]->close();
   UnixClient next("/tmp/quavermix.sock");
   ASSERT_TRUE(next.connected());
   ASSERT_TRUE(next.write(R"({"cmd":"browse","id":3,"kind":{"kind":"saved_tracks","offset":0,"limit":5}})" "\n"));

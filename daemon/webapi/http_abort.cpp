@@ -18,7 +18,7 @@ void HttpAbort::abort() {
   for (void* m : multis_) curl_multi_wakeup(m);
 }
 
-HttpAbort::Scope::Scope(HttpAbort& abort) : previous_(this_thread_abort) { this_thread_abort = &abort; }
+HttpAbort::Scope::Scope(HttpAbort* abort) : previous_(this_thread_abort) { this_thread_abort = abort; }
 
 HttpAbort::Scope::~Scope() { this_thread_abort = previous_; }
 

@@ -23,10 +23,11 @@ class HttpAbort {
   bool aborted() const { return aborted_.load(); }
   const std::string& reason() const { return reason_; }
 
-  // While alive, the transfers this thread starts also end when `abort` is aborted.
+  // While alive, the transfers this thread starts also end when `abort` is aborted; with null,
+  // they end only with their client's own abort.
   class Scope {
    public:
-    explicit Scope(HttpAbort& abort);
+    explicit Scope(HttpAbort* abort);
     ~Scope();
     Scope(const Scope&) = delete;
     Scope& operator=(const Scope&) = delete;

@@ -5,7 +5,7 @@
 // received for a while ends the transfer), a body cap when asked (kMaxBodyBytes for the Web API
 // and the covers). Connections are kept for the next call, but never used by two calls at once:
 // each call borrows a connection cache of its own; TLS sessions are shared by all, so a new
-// connection resumes one. An error answer (400 and above) whose body breaks off is still that
+// connection can resume one (a TLS 1.3 session resumes once). An error answer (400 and above) whose body breaks off is still that
 // answer, with an empty body; a proxy's answer to CONNECT never is: its refusal is a transport
 // error. A transfer that ends early, time-out or abort, never waits for its name look-up to
 // end. Blocking: call it from the blocking pool. Verbose output is never on: requests carry

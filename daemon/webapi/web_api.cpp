@@ -80,7 +80,12 @@ ApiResult<std::string> WebApi::access_token() {
   req.headers = {"Content-Type: application/x-www-form-urlencoded"};
   req.body = form_urlencode(
       {{"grant_type", "refresh_token"}, {"refresh_token", auth_.refresh_token}, {"client_id", auth_.client_id}});
-  auto response = client_.perform(req);
+  // The refresh serves every caller and its answer may carry a rotated login, which must not be
+  // lost: a browse whose client goes does not cut it (the shutdown still does).
+  auto response = [&] {
+    HttpAbort::Scope for_everyone(nullptr);
+    return client_.perform(req);
+  }();
   if (!response) return WebApiError::http(response.error());
   if (!is_success(response->status)) return WebApiError::api(response->status, response->body);
   auto answer = parse_token_response(response->body);

@@ -68,24 +68,29 @@ TEST(Child, StartsWithCleanSignalsAndDescriptors) {
   sigemptyset(&block);
   sigaddset(&block, SIGUSR1);
   ASSERT_EQ(pthread_sigmask(SIG_BLOCK, &block, &old), 0);
+  // The daemon ignores SIGPIPE; it may itself have been started with SIGINT and SIGTERM ignored.
   auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
+  auto old_int = std::signal(SIGINT, SIG_IGN);
+  auto old_term = std::signal(SIGTERM, SIG_IGN);
   // No O_CLOEXEC on purpose; a high number, clear of the fd ls opens for itself.
   int opened = ::open("/dev/null", O_RDONLY);
   int leaked = ::dup2(opened, 57);
   ::close(opened);
 
-  auto r = run_tool(sh("grep -E '^Sig(Blk|Ign)' /proc/self/status; ls /proc/self/fd"), 5s);
+  auto r = run_tool(sh("grep -E '^Sig(Blk|Ign)' /proc/self/status; ls /proc/self/fd"), 30s);
 
   ::close(leaked);
   std::signal(SIGPIPE, old_pipe);
+  std::signal(SIGINT, old_int);
+  std::signal(SIGTERM, old_term);
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   ASSERT_TRUE(r) << r.error();
   EXPECT_NE(r->out.find("SigBlk:\t0000000000000000"), std::string::npos) << r->out;
-  // SIGPIPE is signal 13, bit 0x1000 of the ignore mask.
+  // Signal n is bit n - 1 of the ignore mask: SIGINT 2, SIGPIPE 13, SIGTERM 15.
   auto ign = r->out.find("SigIgn:\t");
   ASSERT_NE(ign, std::string::npos);
   unsigned long long mask = std::stoull(r->out.substr(ign + 8, 16), nullptr, 16);
-  EXPECT_EQ(mask & 0x1000ull, 0u) << r->out;
+  EXPECT_EQ(mask & (0x2ull | 0x1000ull | 0x4000ull), 0u) << r->out;
   EXPECT_EQ(r->out.find("\n" + std::to_string(leaked) + "\n"), std::string::npos) << r->out;
 }
 

@@ -280,7 +280,7 @@ TEST_F(HomeFeedTest, FeedOfAClientThatWentIsNotCached) {
   HttpAbort gone("client gone");
   gone.abort();
   {
-    HttpAbort::Scope scope(gone);
+    HttpAbort::Scope scope(&gone);
     auto cut = feed();
     EXPECT_FALSE(cut.user_name);
   }

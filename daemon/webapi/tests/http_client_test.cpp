@@ -89,7 +89,7 @@ TEST_F(HttpClientTest, ScopedAbortEndsOnlyTheTransfersOfItsThread) {
   auto http = client(600s);
   HttpAbort gone("client gone");
   auto scoped = std::async(std::launch::async, [&] {
-    HttpAbort::Scope scope(gone);
+    HttpAbort::Scope scope(&gone);
     return http.perform(get("/stall"));
   });
   auto other = std::async(std::launch::async, [&] { return http.perform(get("/stall")); });
@@ -126,14 +126,16 @@ TEST_F(HttpClientTest, NewConnectionsResumeTheTlsSessionOfAnEarlierCall) {
   auto http = client();
   // Whole, so the session tickets that follow the handshake have come too.
   ASSERT_TRUE(http.perform(get("/a")).ok());
-  // That connection stays busy: the calls below borrow a connection cache of their own.
+  // That connection stays busy: the call below borrows a connection cache of its own. One new
+  // connection only: a TLS 1.3 session resumes once, so two opened at once may not both resume.
   auto held = std::async(std::launch::async, [&] { return http.perform(get("/stall")); });
   ASSERT_TRUE(testing::eventually([&] { return server.count("/stall") == 1; }, 30s));
-  for (const auto& r : http.perform_all({get("/a"), get("/a")})) ASSERT_TRUE(r.ok()) << r.error();
+  auto later = http.perform(get("/a"));
+  ASSERT_TRUE(later.ok()) << later.error();
   abort->abort();
   ASSERT_EQ(held.wait_for(20s), std::future_status::ready);
-  EXPECT_EQ(server.connections(), 3u);
-  EXPECT_EQ(server.resumed(), 2u);
+  EXPECT_EQ(server.connections(), 2u);
+  EXPECT_EQ(server.resumed(), 1u);
 }
 
 TEST_F(HttpClientTest, ConcurrentCallersEachKeepAConnectionOfTheirOwn) {

@@ -209,6 +209,34 @@ TEST_F(UnsavedLogin, IsWrittenAtShutdown) {
   EXPECT_FALSE(std::filesystem::exists(dir.path() / "webapi.json"));
 }
 
+// A browse whose client goes while it refreshes the token: the refresh, whose answer rotates the
+// login, is seen through; only the browse's own request is cut.
+TEST_F(WebApiClient, RefreshOutlivesTheCallerThatWent) {
+  // Slow enough that the client goes while the answer is on its way.
+  auto answer = ScriptedAnswer::json(R"({"access_token":"tok","expires_in":3600,"refresh_token":"rt-new"})");
+  answer.delay = 3s;
+  server.answer("/api/token", answer);
+  api_answer("/me", "{}");
+  auto api = open();
+  HttpAbort gone("client gone");
+  std::thread goes([&] {
+    testing::eventually([&] { return server.count("/api/token") == 1; }, 30s);
+    gone.abort();
+  });
+  auto cut = [&] {
+    HttpAbort::Scope scope(&gone);
+    return api->api_get("/me", {});
+  }();
+  goes.join();
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error().display(), "http: transfer aborted: client gone");
+  EXPECT_EQ(server.count("/v1/me"), 0u);
+  EXPECT_NE(testing::read_file(dir.path() / "webapi.json").find("rt-new"), std::string::npos);
+  // The token came and is kept for the next caller.
+  ASSERT_TRUE(api->api_get("/me", {}).ok());
+  EXPECT_EQ(server.count("/api/token"), 1u);
+}
+
 TEST_F(WebApiClient, FailedRefreshKeepsTheCachedToken) {
   token_answer("tok1", 100);
   auto api = open();
@@ -446,7 +474,7 @@ TEST_F(WebApiClient, StalledTokenEndpointReleasesTheRefreshForOthers) {
   // The first caller meets the stalled answer while holding the refresh; the second waits for it.
   ApiResult<std::string> first = WebApiError::http("not run");
   std::thread a([&] { first = api->access_token(); });
-  testing::eventually([&] { return server.count("/api/token") == 1; }, 30s);
+  EXPECT_TRUE(testing::eventually([&] { return server.count("/api/token") == 1; }, 30s));
   auto second = api->access_token();
   a.join();
   ASSERT_FALSE(first.ok());
