@@ -134,7 +134,6 @@ class ClientConnection : public std::enable_shared_from_this<ClientConnection> {
     auto strand = socket_.get_executor();
     rt_.browse_threads().post([self = shared_from_this(), strand, req = std::move(req)]() mutable {
       // Its client went while it waited for a thread: nothing is sent for it.
-      if (self->gone_->aborted()) return;
       if (self->peer_closed()) {
         asio::post(strand, [self] { self->end(); });
         return;
